@@ -1,0 +1,2 @@
+# The manager (ports, devices, queues, port threads, connection, interrupts) and trace
+INC += asynDriver.h
