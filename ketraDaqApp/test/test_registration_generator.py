@@ -1,0 +1,68 @@
+"""The registration generator: tables in the definition's order, read from the definition's sources."""
+import os
+import re
+import subprocess
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
+GENERATOR = os.path.join(TOP, "ketraDaqApp", "src", "dbdToRegistration.pl")
+FIXTURES = os.path.join(HERE, "fixtures", "dbd")
+
+
+def epics_base_dbd():
+    with open(os.path.join(TOP, "configure", "RELEASE.cache")) as f:
+        base = f.read().split("=", 1)[1].strip()
+    return os.path.join(base, "dbd")
+
+
+def generate(tmp_path, *dbd, top="/built/top"):
+    out = tmp_path / "reg.cpp"
+    done = subprocess.run(["perl", GENERATOR, "-I", FIXTURES, "-I", epics_base_dbd(), "-o", str(out),
+                           "fixture_registerRecordDeviceDriver", top, *dbd],
+                          capture_output=True, text=True)
+    return done, out.read_text() if out.exists() else ""
+
+
+def table(source, name):
+    body = re.search(r"\b%s\[\d*\] = \{(.*?)\};" % name, source, re.S)
+    return re.findall(r'"([^"]+)"', body.group(1)) if body else []
+
+
+def calls(source):
+    return re.findall(r"pvar_func_(\w+)\(\);", source)
+
+
+def test_tables_keep_the_definition_order(tmp_path):
+    done, source = generate(tmp_path, "order.dbd")
+    assert done.returncode == 0, done.stderr
+    assert table(source, "recordTypeNames") == ["bo", "ai"]
+    # grouped by record type, in record-type order; within a group in declaration order
+    assert table(source, "deviceSupportNames") == ["devBoSoftRaw", "devBoSoft", "devAiSoft", "devAiSoftRaw"]
+    assert table(source, "driverSupportNames") == ["drvZ", "drvA"]
+    assert calls(source) == ["regLast", "regMiddle", "regFirst"]
+    variables = re.findall(r'\{"(\w+)", (iocshArg\w+),', source)
+    assert variables[-3:] == [("zeta", "iocshArgInt"), ("alpha", "iocshArgInt"), ("mu", "iocshArgDouble")]
+
+
+def test_built_top_and_messages(tmp_path):
+    done, source = generate(tmp_path, "order.dbd", top='/odd "top"\\dir')
+    assert done.returncode == 0, done.stderr
+    assert 'builtTop[] = "/odd \\"top\\"\\\\dir";' in source
+    assert '"Warning: IOC is booting with TOP = \\"%s\\"\\n"\n               "          but was built with TOP = \\"%s\\"\\n"' in source
+    assert 'printf("pdbbase is NULL; you must load a DBD file first.\\n");\n        return -1;' in source
+
+
+@pytest.mark.parametrize("text, message", [
+    ('include "absent.dbd"\n', "can't find 'absent.dbd'"),
+    ('device(nosuch,CONSTANT,devX,"X")\n', "device support for undeclared record type 'nosuch'"),
+    ('variable(s,string)\n', "only int and double are supported"),
+    ('recordtype(x) {\n', "unbalanced braces"),
+])
+def test_bad_definitions_are_refused(tmp_path, text, message):
+    bad = tmp_path / "bad.dbd"
+    bad.write_text(text)
+    done, source = generate(tmp_path, str(bad))
+    assert done.returncode != 0 and message in done.stderr
+    assert source == "", "no partial output"
