@@ -57,6 +57,7 @@ epicsShareFunc void *findAsynPortDriver(const char *portName);
 #include <vector>
 
 class paramList;
+struct interruptValueInfo;
 
 class epicsShareClass asynPortDriver {
 public:
@@ -212,8 +213,11 @@ private:
     asynPortDriver &operator=(const asynPortDriver &);
 
     paramList *paramsOf(int list) const;
-    void setInterruptUserValueInfo(asynUser *pasynUser, const paramList &params, int index);
+    asynStatus checkList(int list, const char *functionName);
+    interruptValueInfo valueInfo(int list, int index);
     void reportInterruptUsers(FILE *fp);
+    void startCallbackThread();
+    void stopCallbackThread();
 
     std::vector<paramList *> params;
     epicsMutexId mutexId;

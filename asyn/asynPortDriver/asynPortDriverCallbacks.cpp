@@ -1,0 +1,180 @@
+/* asynPortDriver: publishing changed parameters and arrays to interrupt users */
+#include <string>
+#include <vector>
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
+#include <dbAccessDefs.h>
+
+#include "asynPortDriver.h"
+#include "paramList.h"
+#include "interruptUsers.h"
+
+static const char *driverName = "asynPortDriver";
+
+interruptValueInfo asynPortDriver::valueInfo(int list, int index)
+{
+    interruptValueInfo info = {asynSuccess, 0, 0, {0, 0}};
+    paramList *p = paramsOf(list);
+    if (p && p->validIndex(index)) {
+        const paramVal &param = p->at(index);
+        info.status = param.status;
+        info.alarmStatus = param.alarmStatus;
+        info.alarmSeverity = param.alarmSeverity;
+    }
+    getTimeStamp(&info.timeStamp);
+    return info;
+}
+
+asynStatus asynPortDriver::callParamCallbacks()
+{
+    return callParamCallbacks(0, 0);
+}
+
+asynStatus asynPortDriver::callParamCallbacks(int addr)
+{
+    return callParamCallbacks(addr, addr);
+}
+
+/* Publishes the changed parameters of list to the users at addr, in the order they first
+ * changed. Until the IOC accepts interrupts the changes are kept for the callback thread.
+ * Values are copied before delivery: a user may set parameters, which then wait for the
+ * next call. Returns asynParamNotFound if the last parameter published has a type whose
+ * interface is no interrupt source. */
+asynStatus asynPortDriver::callParamCallbacks(int list, int addr)
+{
+    asynStatus status = checkList(list, "callParamCallbacks");
+    if (status != asynSuccess || !interruptAccept || !params[list]->hasChanges())
+        return status;
+
+    std::vector<int> changed;
+    params[list]->takeChanged(changed);
+    interruptValueInfo info = {asynSuccess, 0, 0, {0, 0}};
+    getTimeStamp(&info.timeStamp);
+    for (size_t i = 0; i < changed.size(); i++) {
+        int index = changed[i];
+        const paramVal &param = params[list]->at(index);
+        if (!param.defined)
+            continue;
+        info.status = param.status;
+        info.alarmStatus = param.alarmStatus;
+        info.alarmSeverity = param.alarmSeverity;
+        switch (param.type) {
+        case asynParamInt32: {
+            epicsInt32 value = param.ival;
+            status = deliverToUsers<asynInt32Interrupt>(asynStdInterfaces.int32InterruptPvt, index, addr, info,
+                [value](asynInt32Interrupt &user) { user.callback(user.userPvt, user.pasynUser, value); });
+            break;
+        }
+        case asynParamUInt32Digital: {
+            epicsUInt32 value = param.uival;
+            epicsUInt32 bits = params[list]->takeCallbackMask(index);
+            status = deliverToUsers<asynUInt32DigitalInterrupt>(asynStdInterfaces.uInt32DigitalInterruptPvt,
+                index, addr, info, [value, bits](asynUInt32DigitalInterrupt &user) {
+                    if (user.mask & bits)
+                        user.callback(user.userPvt, user.pasynUser, user.mask & value);
+                });
+            break;
+        }
+        case asynParamFloat64: {
+            epicsFloat64 value = param.dval;
+            status = deliverToUsers<asynFloat64Interrupt>(asynStdInterfaces.float64InterruptPvt, index, addr, info,
+                [value](asynFloat64Interrupt &user) { user.callback(user.userPvt, user.pasynUser, value); });
+            break;
+        }
+        case asynParamOctet: {
+            /* Users get the terminating NUL counted, as readOctet does */
+            std::string value = param.sval;
+            status = deliverToUsers<asynOctetInterrupt>(asynStdInterfaces.octetInterruptPvt, index, addr, info,
+                [&value](asynOctetInterrupt &user) {
+                    user.callback(user.userPvt, user.pasynUser, &value[0], value.size() + 1, ASYN_EOM_END);
+                });
+            break;
+        }
+        default:
+            break;  /* arrays are published by the doCallbacks functions only */
+        }
+    }
+    return status;
+}
+
+namespace {
+
+/* The array family: users of parameter reason at addr get the array, with the parameter's
+ * status and alarm; an interface that is no interrupt source is an error */
+template <typename Interrupt, typename T>
+asynStatus deliverArray(asynUser *pasynUserSelf, const char *functionName, void *interruptPvt, T *value,
+                        size_t nElements, int reason, int addr, const interruptValueInfo &info)
+{
+    asynStatus status = deliverToUsers<Interrupt>(interruptPvt, reason, addr, info, [=](Interrupt &user) {
+        user.callback(user.userPvt, user.pasynUser, value, nElements);
+    });
+    if (status != asynSuccess)
+        asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s:%s: the interface is no interrupt source\n",
+                  driverName, functionName);
+    return status;
+}
+
+} /* namespace */
+
+asynStatus asynPortDriver::doCallbacksInt8Array(epicsInt8 *value, size_t nElements, int reason, int addr)
+{
+    return deliverArray<asynInt8ArrayInterrupt>(pasynUserSelf, "doCallbacksInt8Array",
+        asynStdInterfaces.int8ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
+}
+
+asynStatus asynPortDriver::doCallbacksInt16Array(epicsInt16 *value, size_t nElements, int reason, int addr)
+{
+    return deliverArray<asynInt16ArrayInterrupt>(pasynUserSelf, "doCallbacksInt16Array",
+        asynStdInterfaces.int16ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
+}
+
+asynStatus asynPortDriver::doCallbacksInt32Array(epicsInt32 *value, size_t nElements, int reason, int addr)
+{
+    return deliverArray<asynInt32ArrayInterrupt>(pasynUserSelf, "doCallbacksInt32Array",
+        asynStdInterfaces.int32ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
+}
+
+asynStatus asynPortDriver::doCallbacksFloat32Array(epicsFloat32 *value, size_t nElements, int reason, int addr)
+{
+    return deliverArray<asynFloat32ArrayInterrupt>(pasynUserSelf, "doCallbacksFloat32Array",
+        asynStdInterfaces.float32ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
+}
+
+asynStatus asynPortDriver::doCallbacksFloat64Array(epicsFloat64 *value, size_t nElements, int reason, int addr)
+{
+    return deliverArray<asynFloat64ArrayInterrupt>(pasynUserSelf, "doCallbacksFloat64Array",
+        asynStdInterfaces.float64ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
+}
+
+namespace {
+
+template <typename Interrupt> void reportUsers(FILE *fp, const char *interfaceType, void *interruptPvt)
+{
+    forEachInterruptUser<Interrupt>(interruptPvt, [&](Interrupt &user) {
+        fprintf(fp, "    %s callback client address=%d, reason=%d, userPvt=%p\n", interfaceType, user.addr,
+                user.pasynUser->reason, user.userPvt);
+    });
+}
+
+template <> void reportUsers<asynUInt32DigitalInterrupt>(FILE *fp, const char *interfaceType, void *interruptPvt)
+{
+    forEachInterruptUser<asynUInt32DigitalInterrupt>(interruptPvt, [&](asynUInt32DigitalInterrupt &user) {
+        fprintf(fp, "    %s callback client address=%d, reason=%d, mask=0x%x, userPvt=%p\n", interfaceType,
+                user.addr, user.pasynUser->reason, (unsigned)user.mask, user.userPvt);
+    });
+}
+
+} /* namespace */
+
+void asynPortDriver::reportInterruptUsers(FILE *fp)
+{
+    const asynStandardInterfaces &s = asynStdInterfaces;
+    reportUsers<asynInt32Interrupt>(fp, asynInt32Type, s.int32InterruptPvt);
+    reportUsers<asynUInt32DigitalInterrupt>(fp, asynUInt32DigitalType, s.uInt32DigitalInterruptPvt);
+    reportUsers<asynFloat64Interrupt>(fp, asynFloat64Type, s.float64InterruptPvt);
+    reportUsers<asynOctetInterrupt>(fp, asynOctetType, s.octetInterruptPvt);
+    reportUsers<asynInt8ArrayInterrupt>(fp, asynInt8ArrayType, s.int8ArrayInterruptPvt);
+    reportUsers<asynInt16ArrayInterrupt>(fp, asynInt16ArrayType, s.int16ArrayInterruptPvt);
+    reportUsers<asynInt32ArrayInterrupt>(fp, asynInt32ArrayType, s.int32ArrayInterruptPvt);
+    reportUsers<asynFloat32ArrayInterrupt>(fp, asynFloat32ArrayType, s.float32ArrayInterruptPvt);
+    reportUsers<asynFloat64ArrayInterrupt>(fp, asynFloat64ArrayType, s.float64ArrayInterruptPvt);
+}
