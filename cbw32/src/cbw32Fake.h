@@ -53,7 +53,7 @@ typedef struct cbFakeCall {
     const void *ptr[CBF_MAX_ARGS];
     int16_t queueChannels[CBW_MAX_QUEUE];   /* cbALoadQueue only: first min(count, 16) entries */
     int16_t queueRanges[CBW_MAX_QUEUE];
-    int status;                             /* what the call returned (allocators: 0 or 1 for null) */
+    int status;                             /* what the call returned (allocators: non-zero gave null) */
 } cbFakeCall;
 
 typedef struct cbFakeReply {
