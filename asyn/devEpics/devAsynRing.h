@@ -1,0 +1,68 @@
+/* devAsynRing.h: the bounded queue of driver callback values a record has yet to process.
+ * When full, a new entry replaces the oldest one and the loss is counted. Not locked: its owner
+ * guards it. */
+#ifndef devAsynRingH
+#define devAsynRingH
+
+#include <stddef.h>
+#include <vector>
+
+namespace devAsyn {
+
+template <typename E>
+class Ring {
+public:
+    explicit Ring(size_t capacity = 1) : entries(capacity ? capacity : 1), head(0), count(0), lost(0) {}
+
+    void resize(size_t capacity)
+    {
+        entries.assign(capacity ? capacity : 1, E());
+        head = count = 0;
+    }
+    size_t capacity() const { return entries.size(); }
+    bool empty() const { return count == 0; }
+
+    /* Returns false when the oldest entry had to be dropped to make room. */
+    bool push(const E &entry)
+    {
+        bool room = count < entries.size();
+        entries[(head + count) % entries.size()] = entry;
+        if (room) {
+            count++;
+        } else {
+            head = (head + 1) % entries.size();
+            lost++;
+        }
+        return room;
+    }
+
+    bool pop(E *entry)
+    {
+        if (count == 0) return false;
+        *entry = entries[head];
+        head = (head + 1) % entries.size();
+        count--;
+        return true;
+    }
+
+    /* The number of entries dropped since the last call. */
+    unsigned long takeLost()
+    {
+        unsigned long n = lost;
+        lost = 0;
+        return n;
+    }
+
+    /* Direct access for entries that own buffers (arrays): the slot the next push fills. */
+    E &tail() { return entries[(head + count) % entries.size()]; }
+
+private:
+    std::vector<E> entries;
+    size_t head;
+    size_t count;
+    unsigned long lost;
+};
+
+} // namespace devAsyn
+
+#endif /* devAsynRingH */

@@ -1,0 +1,262 @@
+/* devAsynScalar.h: the machinery shared by the scalar supports (asynInt32, asynUInt32Digital,
+ * asynFloat64) for every record type: queued reads and writes, I/O Intr through a ring buffer,
+ * the initial read of outputs, and outputs that follow driver callbacks (asyn:READBACK).
+ *
+ * Driver callbacks never wait for record processing: they only take this binding's own mutex to
+ * queue the value, then ask EPICS to process the record (scanIoRequest for inputs, a callback
+ * request for outputs), so the driver's thread is not held by the record lock. */
+#ifndef devAsynScalarH
+#define devAsynScalarH
+
+#include <string.h>
+
+#include <dbAccess.h>
+#include <dbScan.h>
+#include <callback.h>
+#include <epicsMutex.h>
+#include <epicsGuard.h>
+#include <menuScan.h>
+
+#include "devAsynBinding.h"
+#include "devAsynRing.h"
+
+namespace devAsyn {
+
+template <class Iface>
+class ScalarBinding : public Binding {
+public:
+    typedef Iface iface_type;
+    typedef typename Iface::value_type value_type;
+    typedef Sample<value_type> SampleT;
+    typedef epicsGuard<epicsMutex> Guard;
+
+    ScalarBinding(dbCommon *prec, bool isOutput)
+        : Binding(prec, isOutput), registrarPvt(0), readbackTag(false), readbackQueued(false),
+          readbackPending(false), readbackSample(), writeValue()
+    {
+        result = SampleT();
+        memset(&readbackRequest, 0, sizeof readbackRequest);
+        callbackSetCallback(readbackCallback, &readbackRequest);
+        callbackSetUser(this, &readbackRequest);
+        callbackSetPriority(prec->prio, &readbackRequest);
+    }
+
+    /* Connects, sizes the ring (asyn:FIFO, default 10) and, for outputs with asyn:READBACK,
+     * starts following the driver's callbacks. */
+    bool init(DBLINK *plink)
+    {
+        if (!connect(plink, Iface::linkForm, Iface::type())) return false;
+        ring.resize((size_t)infoTagCount("asyn:FIFO", 10));
+        if (isOutput) {
+            readbackTag = infoTagCount("asyn:READBACK", 0) != 0;
+            if (readbackTag) registerInterrupts();
+        }
+        return true;
+    }
+
+    /* The driver's current value, read at init with the link's timeout; false if unavailable. */
+    bool readInitial(value_type *value)
+    {
+        if (!usable()) return false;
+        asynStatus status = Iface::readOnce(portName(), address(), drvInfoName(), value, mask,
+                                            pasynUser->timeout);
+        if (status != asynSuccess) return false;
+        *value = normalize(*value);
+        return true;
+    }
+
+    long getIointInfo(int detach, IOSCANPVT *pscan)
+    {
+        *pscan = ioScan;
+        if (!usable()) return 0;
+        if (!detach) registerInterrupts();
+        else if (!readbackTag) cancelInterrupts();
+        return 0;
+    }
+
+    /* Inputs. True with *out set when the processing completes now; false when the read goes on
+     * in the port thread (PACT set; the record is processed again with the result). */
+    bool input(SampleT *out)
+    {
+        if (prec->pact) {
+            *out = result;
+            return true;
+        }
+        if (takeQueued(out)) return true;
+        return startIo(out);
+    }
+
+    /* Outputs: writes value, or hands over a driver value that the record is to take (readback
+     * set to true). Same return convention as input. */
+    bool output(value_type value, SampleT *out, bool *readback)
+    {
+        *readback = false;
+        if (prec->pact) {
+            *out = result;
+            return true;
+        }
+        if (readbackPending) {
+            readbackPending = false;
+            *out = readbackSample;
+            *readback = true;
+            return true;
+        }
+        writeValue = value;
+        return startIo(out);
+    }
+
+    /* Alarm and time stamp of a completed processing. */
+    void finish(const SampleT &s, bool readback)
+    {
+        bool writing = isOutput && !readback;
+        raiseAlarm(s.status, s.alarmStatus, s.alarmSeverity, writing);
+        if (!writing) prec->time = s.time;
+        if (isOutput && !readbackQueuedEmpty()) requestReadback();
+    }
+
+    /* Applies the link's bit count (asynInt32); identity elsewhere. */
+    virtual value_type normalize(value_type v) const { return v; }
+
+protected:
+    void performIo()
+    {
+        if (isOutput)
+            result.status = Iface::write(table(), drvPvt(), pasynUser, writeValue, mask);
+        else
+            result.status = Iface::read(table(), drvPvt(), pasynUser, &result.value, mask);
+        if (!isOutput && result.status == asynSuccess) result.value = normalize(result.value);
+        if (result.status != asynSuccess) traceError(isOutput ? "write failed" : "read failed");
+        result.time = pasynUser->timestamp;
+        result.alarmStatus = pasynUser->alarmStatus;
+        result.alarmSeverity = pasynUser->alarmSeverity;
+    }
+
+    /* A value from the driver's interrupt callback. Inputs queue it and request an I/O Intr
+     * scan; outputs queue it and have it processed as a readback. */
+    virtual void deliver(const SampleT &s)
+    {
+        bool room;
+        {
+            Guard g(guard);
+            room = ring.push(s);
+        }
+        if (isOutput) requestReadback();
+        else if (room) scanIoRequest(ioScan);
+    }
+
+    bool takeQueued(SampleT *out)
+    {
+        unsigned long lost;
+        bool got;
+        {
+            Guard g(guard);
+            got = ring.pop(out);
+            lost = ring.takeLost();
+        }
+        if (lost)
+            asynPrint(pasynUser, ASYN_TRACE_WARNING, "%s: %lu driver callbacks lost (ring buffer of %lu full)\n",
+                      prec->name, lost, (unsigned long)ring.capacity());
+        return got;
+    }
+
+    bool registerInterrupts()
+    {
+        if (registrarPvt) return true;
+        asynStatus status = Iface::registerUser(table(), drvPvt(), pasynUser, interruptCallback, this,
+                                                mask, &registrarPvt);
+        if (status != asynSuccess) {
+            registrarPvt = 0;
+            traceError("registerInterruptUser failed");
+            return false;
+        }
+        return true;
+    }
+
+    void cancelInterrupts()
+    {
+        if (!registrarPvt) return;
+        Iface::cancelUser(table(), drvPvt(), pasynUser, registrarPvt);
+        registrarPvt = 0;
+    }
+
+    epicsMutex guard;    /* the ring and the queued-readback flag; held only briefly */
+    Ring<SampleT> ring;
+    SampleT result;      /* of the last queued I/O */
+
+private:
+    bool startIo(SampleT *out)
+    {
+        asynStatus status = queueIo();
+        if (status != asynSuccess) {
+            out->status = status;
+            out->alarmStatus = out->alarmSeverity = 0;
+            out->time = prec->time;
+            return true;
+        }
+        if (canBlock) return false;
+        *out = result;
+        return true;
+    }
+
+    bool readbackQueuedEmpty()
+    {
+        Guard g(guard);
+        return ring.empty();
+    }
+
+    void requestReadback()
+    {
+        {
+            Guard g(guard);
+            if (readbackQueued) return;
+            readbackQueued = true;
+        }
+        callbackRequest(&readbackRequest);
+    }
+
+    /* In an EPICS callback thread: processes the record once per queued driver value. While an
+     * asynchronous write is in progress the values wait; finish() asks again afterwards. */
+    static void readbackCallback(CALLBACK *pcb)
+    {
+        void *user;
+        callbackGetUser(user, pcb);
+        ScalarBinding *self = static_cast<ScalarBinding *>(user);
+        dbCommon *prec = self->prec;
+        dbScanLock(prec);
+        {
+            Guard g(self->guard);
+            self->readbackQueued = false;
+        }
+        while (!prec->pact && self->takeQueued(&self->readbackSample)) {
+            self->readbackPending = true;
+            dbProcess(prec);
+            self->readbackPending = false;   /* the record may not have processed (disabled) */
+        }
+        dbScanUnlock(prec);
+    }
+
+    static void interruptCallback(void *userPvt, asynUser *pasynUser, value_type value)
+    {
+        ScalarBinding *self = static_cast<ScalarBinding *>(userPvt);
+        if (!interruptAccept) return;
+        SampleT s;
+        s.value = self->normalize(value);
+        s.status = (asynStatus)pasynUser->auxStatus;
+        s.time = pasynUser->timestamp;
+        s.alarmStatus = pasynUser->alarmStatus;
+        s.alarmSeverity = pasynUser->alarmSeverity;
+        self->deliver(s);
+    }
+
+    void *registrarPvt;
+    bool readbackTag;
+    bool readbackQueued;      /* a readback callback request is outstanding (guard) */
+    bool readbackPending;     /* under the record lock: the processing takes readbackSample */
+    SampleT readbackSample;
+    value_type writeValue;
+    CALLBACK readbackRequest;
+};
+
+} // namespace devAsyn
+
+#endif /* devAsynScalarH */

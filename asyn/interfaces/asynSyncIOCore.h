@@ -1,0 +1,106 @@
+/* The machinery every SyncIO helper shares: connecting an asynUser to a
+ * port's interface (with asynDrvUser binding), disconnecting it, running one
+ * operation with the port locked through queueLockPort, and the "Once"
+ * pattern (connect, operate, disconnect, trace a failure).
+ * Internal to the library (C++). */
+#ifndef asynSyncIOCoreH
+#define asynSyncIOCoreH
+
+#include <initializer_list>
+
+#include <asynDriver.h>
+
+namespace asynSyncIO {
+
+/* What connect finds, kept in pasynUser->userPvt */
+struct Connection {
+    const void *tag;             /* marks a SyncIO asynUser */
+    const char *helper;          /* for messages, e.g. "asynInt32SyncIO" */
+    asynInterface *pasynCommon;
+    asynInterface *pasynDrvUser;
+    asynInterface *pinterface;   /* the interface this helper drives */
+    bool drvUserCreated;
+};
+
+/* Creates the asynUser (returned in *ppasynUser even on failure; pass it to
+ * disconnect), connects it to (port, addr), finds interfaceType and binds
+ * drvInfo through asynDrvUser when the port has it. process and timeout are
+ * the asynUser's queue callbacks (NULL unless the helper queues requests). */
+asynStatus connect(const char *helper, const char *interfaceType,
+                   const char *port, int addr, asynUser **ppasynUser,
+                   const char *drvInfo,
+                   userCallback process = 0, userCallback timeout = 0);
+
+asynStatus disconnect(asynUser *pasynUser);
+
+/* The connection of a SyncIO asynUser, or NULL (with errorMessage set) if
+ * pasynUser was not connected by a helper to its interface. */
+Connection *connection(asynUser *pasynUser);
+
+/* True (with errorMessage set) if pasynUser or any of the caller's pointer
+ * arguments is NULL. */
+bool argumentsMissing(asynUser *pasynUser, const char *helper,
+                      const char *operation,
+                      std::initializer_list<const void *> pointers);
+
+/* Reports a table member the driver left empty. */
+asynStatus notSupported(asynUser *pasynUser, const Connection *pconnection,
+                        const char *operation);
+
+/* Calls an interface member, or reports it missing. */
+template <class Function, class... Args>
+asynStatus invoke(asynUser *pasynUser, const Connection *pconnection,
+                  const char *operation, Function *function, Args... args)
+{
+    if (!function) return notSupported(pasynUser, pconnection, operation);
+    return function(pconnection->pinterface->drvPvt, pasynUser, args...);
+}
+
+/* Runs op(table) with the port locked and returns its status, or the
+ * unlock status if unlocking fails. */
+template <class Table, class Op>
+asynStatus locked(asynUser *pasynUser, Op op)
+{
+    Connection *pconnection = connection(pasynUser);
+    if (!pconnection) return asynError;
+    asynStatus status = pasynManager->queueLockPort(pasynUser);
+    if (status != asynSuccess) return status;
+    status = op(static_cast<Table *>(pconnection->pinterface->pinterface),
+                pconnection);
+    asynStatus unlockStatus = pasynManager->queueUnlockPort(pasynUser);
+    return unlockStatus != asynSuccess ? unlockStatus : status;
+}
+
+template <class Table, class Op>
+asynStatus locked(asynUser *pasynUser, double timeout, Op op)
+{
+    if (!pasynUser) return asynError;
+    pasynUser->timeout = timeout;
+    return locked<Table>(pasynUser, op);
+}
+
+/* connect + op(pasynUser) + disconnect; failures get an ERROR trace */
+void traceFailure(asynUser *pasynUser, const char *helper,
+                  const char *operation);
+
+template <class Op>
+asynStatus once(const char *helper, const char *interfaceType,
+                const char *port, int addr, const char *drvInfo,
+                const char *operation, Op op)
+{
+    asynUser *pasynUser = 0;
+    asynStatus status = connect(helper, interfaceType, port, addr, &pasynUser,
+                                drvInfo);
+    if (status != asynSuccess) {
+        traceFailure(pasynUser, helper, "connect");
+    } else {
+        status = op(pasynUser);
+        if (status != asynSuccess) traceFailure(pasynUser, helper, operation);
+    }
+    disconnect(pasynUser);
+    return status;
+}
+
+} // namespace asynSyncIO
+
+#endif /* asynSyncIOCoreH */
