@@ -1,0 +1,349 @@
+/* devAsynOctetBinding.cpp
+ *
+ * The I/O of octet device support. The port thread (or, on a port that
+ * cannot block, the processing thread) works only on the binding's own
+ * buffer; the record's fields are read before the request is queued and
+ * written when it completes, so a failed read leaves the record's value as
+ * it was and a reply longer than the record's buffer is cut, never written
+ * past it.
+ */
+#include <string.h>
+
+#include <alarm.h>
+#include <dbAccess.h>
+#include <dbEvent.h>
+#include <epicsString.h>
+#include <recGbl.h>
+
+#include "asynEpicsUtils.h"
+#include "devAsynOctet.h"
+
+namespace devAsyn {
+
+OctetBinding::OctetBinding(dbCommon *prec_, OctetKind kind_, const OctetBuffer &buffer_)
+    : Binding(prec_, kind_ == octetWrite), kind(kind_), buffer(buffer_), poctet(0),
+      interruptPvt(0), ioStatus(asynSuccess), requested(0), transferred(0),
+      truncated(false), failedInWrite(false), deliveredMax(1), keepOnlyLatest(true)
+{
+    memset(&sourcePv, 0, sizeof sourcePv);
+}
+
+/* CmdResponse and WriteRead use DRVINFO themselves; it is not a name the
+ * driver knows, so it is not given to asynDrvUser. */
+bool OctetBinding::connectWithoutDrvUser(DBLINK *plink)
+{
+    char why[256];
+
+    if (pasynEpicsUtils->parseLink(pasynUser, plink, &port, &addr, &drvInfo) != asynSuccess) {
+        epicsSnprintf(why, sizeof why, "bad link: %s", pasynUser->errorMessage);
+        disable(why);
+        return false;
+    }
+    if (pasynManager->connectDevice(pasynUser, port, addr) != asynSuccess) {
+        epicsSnprintf(why, sizeof why, "cannot connect to port \"%s\" address %d: %s",
+                      port, addr, pasynUser->errorMessage);
+        disable(why);
+        return false;
+    }
+    int yesNo = 0;
+    pasynManager->canBlock(pasynUser, &yesNo);
+    canBlock = yesNo != 0;
+    pinterface = pasynManager->findInterface(pasynUser, asynOctetType, 1);
+    if (!pinterface) {
+        epicsSnprintf(why, sizeof why, "port \"%s\" does not provide interface %s",
+                      port, asynOctetType);
+        disable(why);
+        return false;
+    }
+    connected = true;
+    return true;
+}
+
+bool OctetBinding::prepareCommand()
+{
+    if (!drvInfo || !*drvInfo) {
+        disable("asynOctetCmdResponse needs the command after the link's ')'");
+        return false;
+    }
+    std::vector<char> raw(strlen(drvInfo) + 1);
+    int len = epicsStrnRawFromEscaped(&raw[0], raw.size(), drvInfo, raw.size() - 1);
+    command.assign(&raw[0], (size_t)len);
+    return true;
+}
+
+bool OctetBinding::prepareSourcePv()
+{
+    if (!drvInfo || dbNameToAddr(drvInfo, &sourcePv) != 0) {
+        char why[256];
+        epicsSnprintf(why, sizeof why, "asynOctetWriteRead: PV \"%s\" not found",
+                      drvInfo ? drvInfo : "");
+        disable(why);
+        return false;
+    }
+    return true;
+}
+
+bool OctetBinding::init(DBLINK *plink)
+{
+    bool ok = (kind == octetCmdResponse || kind == octetWriteRead)
+        ? connectWithoutDrvUser(plink)
+        : connect(plink, linkAsyn, asynOctetType);
+    if (!ok)
+        return false;
+    poctet = static_cast<asynOctet *>(table());
+    if (buffer.size < 1) {
+        disable("the record's buffer has no room");
+        return false;
+    }
+    io.resize(buffer.size);
+    if (kind == octetCmdResponse && !prepareCommand())
+        return false;
+    if (kind == octetWriteRead && !prepareSourcePv())
+        return false;
+    int fifo = infoTagCount("asyn:FIFO", 0);
+    keepOnlyLatest = fifo == 0;
+    deliveredMax = fifo > 0 ? (size_t)fifo : 1;
+    return true;
+}
+
+size_t OctetBinding::outputLength() const
+{
+    size_t limit = buffer.length ? *buffer.length : buffer.size;
+    if (limit > buffer.size)
+        limit = buffer.size;
+    const void *nul = memchr(buffer.data, 0, limit);
+    return nul ? (size_t)((const char *)nul - buffer.data) : limit;
+}
+
+/* The value of the WriteRead source PV, with its escapes translated */
+bool OctetBinding::fetchSourcePv()
+{
+    char value[MAX_STRING_SIZE + 1];
+    long options = 0, nRequest = 1;
+
+    memset(value, 0, sizeof value);
+    if (dbGet(&sourcePv, DBR_STRING, value, &options, &nRequest, 0) != 0) {
+        asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: cannot read PV %s\n", prec->name, drvInfo);
+        return false;
+    }
+    char raw[MAX_STRING_SIZE + 1];
+    int len = epicsStrnRawFromEscaped(raw, sizeof raw, value, strlen(value));
+    command.assign(raw, (size_t)len);
+    return true;
+}
+
+asynStatus OctetBinding::writeBytes(const char *data, size_t len)
+{
+    size_t nwritten = 0;
+
+    requested = len;
+    asynStatus status = poctet->write(drvPvt(), pasynUser, data, len, &nwritten);
+    transferred = nwritten;
+    if (status != asynSuccess) {
+        failedInWrite = true;
+        traceError("write failed");
+    } else {
+        asynPrintIO(pasynUser, ASYN_TRACEIO_DEVICE, data, nwritten, "%s: wrote\n", prec->name);
+    }
+    return status;
+}
+
+/* Reads at most the record's buffer size; a reply that fills it is cut by
+ * one byte so that the value stays NUL-terminated, and flagged. */
+asynStatus OctetBinding::readReply()
+{
+    size_t nread = 0;
+    int eomReason = 0;
+
+    asynStatus status = poctet->read(drvPvt(), pasynUser, &io[0], io.size(), &nread, &eomReason);
+    if (nread > io.size())
+        nread = io.size();
+    truncated = nread == io.size();
+    if (truncated)
+        nread = io.size() - 1;
+    io[nread] = 0;
+    transferred = nread;
+    if (status != asynSuccess)
+        traceError("read failed");
+    else
+        asynPrintIO(pasynUser, ASYN_TRACEIO_DEVICE, &io[0], nread,
+                    "%s: read %lu bytes, eomReason 0x%x\n", prec->name,
+                    (unsigned long)nread, eomReason);
+    return status;
+}
+
+void OctetBinding::performIo()
+{
+    failedInWrite = false;
+    truncated = false;
+    transferred = 0;
+    switch (kind) {
+    case octetCmdResponse:
+    case octetWriteRead:
+        ioStatus = writeBytes(command.data(), command.size());
+        if (ioStatus == asynSuccess)
+            ioStatus = readReply();
+        break;
+    case octetRead:
+        ioStatus = readReply();
+        break;
+    case octetWrite:
+        ioStatus = writeBytes(&io[0], requested);
+        break;
+    }
+}
+
+asynStatus OctetBinding::queueOctetIo()
+{
+    if (canBlock)
+        prec->pact = 1;
+    asynStatus status = pasynManager->queueRequest(pasynUser, asynQueuePriorityMedium, 0.0);
+    if (status != asynSuccess) {
+        prec->pact = 0;
+        asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: queueRequest failed: %s\n",
+                  prec->name, pasynUser->errorMessage);
+    }
+    return status;
+}
+
+void OctetBinding::setDeviceTime(const epicsTimeStamp &time)
+{
+    if (prec->tse == epicsTimeEventDeviceTime)
+        prec->time = time;
+}
+
+/* Copies a reply into the record; len < buffer.size */
+void OctetBinding::storeReply(const char *data, size_t len, bool cut)
+{
+    memcpy(buffer.data, data, len);
+    buffer.data[len] = 0;
+    if (buffer.length)
+        *buffer.length = (epicsUInt32)len;
+    if (cut) {
+        asynPrint(pasynUser, ASYN_TRACE_ERROR,
+                  "%s: reply longer than the record's %lu bytes, truncated\n",
+                  prec->name, (unsigned long)buffer.size);
+        recGblSetSevr(prec, READ_ALARM, MINOR_ALARM);
+    }
+    prec->udf = 0;
+}
+
+long OctetBinding::complete()
+{
+    if (ioStatus != asynSuccess) {
+        raiseAlarm(ioStatus, pasynUser->alarmStatus, pasynUser->alarmSeverity,
+                   isOutput || failedInWrite);
+        return -1;
+    }
+    if (kind != octetRead && transferred < requested) {
+        asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: wrote %lu of %lu bytes\n", prec->name,
+                  (unsigned long)transferred, (unsigned long)requested);
+        recGblSetSevr(prec, WRITE_ALARM, MINOR_ALARM);
+    }
+    if (kind != octetWrite) {
+        storeReply(&io[0], transferred, truncated);
+        setDeviceTime(pasynUser->timestamp);
+    }
+    raiseAlarm(asynSuccess, pasynUser->alarmStatus, pasynUser->alarmSeverity, isOutput);
+    return 0;
+}
+
+long OctetBinding::takeDelivered()
+{
+    Delivered entry;
+    {
+        epicsGuard<epicsMutex> guard(deliveredLock);
+        entry = delivered.front();
+        delivered.pop_front();
+    }
+    if (entry.status != asynSuccess) {
+        raiseAlarm(entry.status, entry.alarmStatus, entry.alarmSeverity, false);
+        return -1;
+    }
+    storeReply(entry.data.empty() ? "" : &entry.data[0], entry.data.size(), entry.truncated);
+    setDeviceTime(entry.time);
+    raiseAlarm(asynSuccess, entry.alarmStatus, entry.alarmSeverity, false);
+    return 0;
+}
+
+long OctetBinding::process()
+{
+    if (!usable())
+        return -1;
+    if (prec->pact)
+        return complete();
+    if (kind == octetRead) {
+        bool waiting;
+        {
+            epicsGuard<epicsMutex> guard(deliveredLock);
+            waiting = !delivered.empty();
+        }
+        if (waiting)
+            return takeDelivered();
+    }
+    if (kind == octetWriteRead && !fetchSourcePv()) {
+        recGblSetSevr(prec, LINK_ALARM, INVALID_ALARM);
+        return -1;
+    }
+    if (kind == octetWrite) {
+        requested = outputLength();
+        memcpy(&io[0], buffer.data, requested);
+    }
+    asynStatus status = queueOctetIo();
+    if (status != asynSuccess) {
+        raiseAlarm(status, 0, 0, isOutput);
+        return -1;
+    }
+    return canBlock ? 0 : complete();
+}
+
+void OctetBinding::interruptCallback(void *userPvt, asynUser *pasynUser, char *data,
+                                     size_t numchars, int eomReason)
+{
+    OctetBinding *self = static_cast<OctetBinding *>(userPvt);
+    (void)eomReason;
+
+    if (!interruptAccept)
+        return;
+    /* A string parameter's length may count its terminating NUL */
+    if (numchars > 0 && data[numchars - 1] == 0)
+        numchars--;
+    Delivered entry;
+    entry.truncated = numchars > self->buffer.size - 1;
+    entry.data.assign(data, data + (entry.truncated ? self->buffer.size - 1 : numchars));
+    entry.status = (asynStatus)pasynUser->auxStatus;
+    entry.time = pasynUser->timestamp;
+    entry.alarmStatus = pasynUser->alarmStatus;
+    entry.alarmSeverity = pasynUser->alarmSeverity;
+    {
+        epicsGuard<epicsMutex> guard(self->deliveredLock);
+        if (self->keepOnlyLatest)
+            self->delivered.clear();
+        else if (self->delivered.size() >= self->deliveredMax)
+            self->delivered.pop_front();
+        self->delivered.push_back(entry);
+    }
+    scanIoRequest(self->ioScan);
+}
+
+long OctetBinding::ioIntrInfo(int cmd, IOSCANPVT *ppvt)
+{
+    *ppvt = ioScan;
+    if (!usable())
+        return 0;
+    if (cmd == 0) {
+        if (poctet->registerInterruptUser(drvPvt(), pasynUser, interruptCallback, this,
+                                          &interruptPvt) != asynSuccess) {
+            asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: cannot register for interrupts: %s\n",
+                      prec->name, pasynUser->errorMessage);
+            interruptPvt = 0;
+            return -1;
+        }
+    } else if (interruptPvt) {
+        poctet->cancelInterruptUser(drvPvt(), pasynUser, interruptPvt);
+        interruptPvt = 0;
+    }
+    return 0;
+}
+
+} // namespace devAsyn
