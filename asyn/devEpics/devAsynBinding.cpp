@@ -7,6 +7,7 @@
 #include <errlog.h>
 #include <recGbl.h>
 #include <epicsString.h>
+#include <epicsGuard.h>
 
 #include "asynDrvUser.h"
 #include "asynEpicsUtils.h"
@@ -17,9 +18,13 @@ namespace devAsyn {
 Binding::Binding(dbCommon *prec_, bool isOutput_)
     : prec(prec_), isOutput(isOutput_), pasynUser(0), pinterface(0), port(0), drvInfo(0),
       addr(0), hasMask(false), mask(0), canBlock(false), connected(false), ioScan(0),
-      lastQueueStatus(asynSuccess)
+      readbackPending(false), readbackQueued(false), lastQueueStatus(asynSuccess)
 {
     memset(&completion, 0, sizeof completion);
+    memset(&readbackRequest, 0, sizeof readbackRequest);
+    callbackSetCallback(readbackCallback, &readbackRequest);
+    callbackSetUser(this, &readbackRequest);
+    callbackSetPriority(prec->prio, &readbackRequest);
     scanIoInit(&ioScan);
     pasynUser = pasynManager->createAsynUser(processCallback, 0);
     pasynUser->userPvt = this;
@@ -167,6 +172,38 @@ asynStatus Binding::queueIo()
     }
     lastQueueStatus = status;
     return status;
+}
+
+void Binding::requestReadback()
+{
+    {
+        epicsGuard<epicsMutex> g(guard);
+        if (readbackQueued) return;
+        readbackQueued = true;
+    }
+    callbackRequest(&readbackRequest);
+}
+
+void Binding::readbackCallback(CALLBACK *pcb)
+{
+    void *user;
+    callbackGetUser(user, pcb);
+    Binding *self = static_cast<Binding *>(user);
+    dbCommon *prec = self->prec;
+    dbScanLock(prec);
+    {
+        epicsGuard<epicsMutex> g(self->guard);
+        self->readbackQueued = false;
+    }
+    while (!prec->pact && self->hasQueued()) {
+        self->readbackPending = true;
+        dbProcess(prec);
+        if (self->readbackPending) {   /* the record did not process (disabled): drop it */
+            self->readbackPending = false;
+            self->discardQueued();
+        }
+    }
+    dbScanUnlock(prec);
 }
 
 void Binding::traceError(const char *what) const

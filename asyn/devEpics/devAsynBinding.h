@@ -10,6 +10,7 @@
 #include <callback.h>
 #include <link.h>
 #include <alarm.h>
+#include <epicsMutex.h>
 
 #include "asynDriver.h"
 
@@ -96,6 +97,14 @@ protected:
     /* An error message prefixed with the record name, through the asyn trace. */
     void traceError(const char *what) const;
 
+    /* Outputs that follow the driver: a driver callback has queued a value; the record is
+     * processed once per queued value in an EPICS callback thread, under the record lock, with
+     * readbackPending set so that the processing takes the value instead of writing. While an
+     * asynchronous write is in progress the values wait until it completes. */
+    void requestReadback();
+    virtual bool hasQueued() { return false; }
+    virtual void discardQueued() {}
+
     dbCommon *prec;
     bool isOutput;
     asynUser *pasynUser;
@@ -108,12 +117,17 @@ protected:
     bool canBlock;
     bool connected;
     IOSCANPVT ioScan;
+    epicsMutex guard;       /* queued driver values and readbackQueued; held only briefly */
+    bool readbackPending;   /* under the record lock: this processing takes a queued value */
 
 private:
     static void processCallback(asynUser *pasynUser);
+    static void readbackCallback(CALLBACK *pcb);
     bool connectPort(DBLINK *plink, LinkForm form);
     bool resolveDrvInfo();
     CALLBACK completion;
+    CALLBACK readbackRequest;
+    bool readbackQueued;
     asynStatus lastQueueStatus;
 };
 

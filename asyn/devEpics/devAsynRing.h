@@ -25,14 +25,8 @@ public:
     /* Returns false when the oldest entry had to be dropped to make room. */
     bool push(const E &entry)
     {
-        bool room = count < entries.size();
-        entries[(head + count) % entries.size()] = entry;
-        if (room) {
-            count++;
-        } else {
-            head = (head + 1) % entries.size();
-            lost++;
-        }
+        bool room;
+        pushSlot(&room) = entry;
         return room;
     }
 
@@ -53,8 +47,27 @@ public:
         return n;
     }
 
-    /* Direct access for entries that own buffers (arrays): the slot the next push fills. */
-    E &tail() { return entries[(head + count) % entries.size()]; }
+    /* For entries that own buffers (arrays), filled and emptied in place so that their storage
+     * is reused: the slot a push fills (room as for push), and the oldest entry. */
+    E &pushSlot(bool *room)
+    {
+        *room = count < entries.size();
+        E &slot = entries[(head + count) % entries.size()];
+        if (*room) {
+            count++;
+        } else {
+            head = (head + 1) % entries.size();
+            lost++;
+        }
+        return slot;
+    }
+    E *front() { return count ? &entries[head] : 0; }
+    void popFront()
+    {
+        if (count == 0) return;
+        head = (head + 1) % entries.size();
+        count--;
+    }
 
 private:
     std::vector<E> entries;

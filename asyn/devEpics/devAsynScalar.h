@@ -13,7 +13,6 @@
 #include <dbAccess.h>
 #include <dbScan.h>
 #include <callback.h>
-#include <epicsMutex.h>
 #include <epicsGuard.h>
 #include <menuScan.h>
 
@@ -31,14 +30,9 @@ public:
     typedef epicsGuard<epicsMutex> Guard;
 
     ScalarBinding(dbCommon *prec, bool isOutput)
-        : Binding(prec, isOutput), registrarPvt(0), readbackTag(false), readbackQueued(false),
-          readbackPending(false), readbackSample(), writeValue()
+        : Binding(prec, isOutput), registrarPvt(0), readbackTag(false), writeValue()
     {
         result = SampleT();
-        memset(&readbackRequest, 0, sizeof readbackRequest);
-        callbackSetCallback(readbackCallback, &readbackRequest);
-        callbackSetUser(this, &readbackRequest);
-        callbackSetPriority(prec->prio, &readbackRequest);
     }
 
     /* Connects, sizes the ring (asyn:FIFO, default 10) and, for outputs with asyn:READBACK,
@@ -97,9 +91,10 @@ public:
         }
         if (readbackPending) {
             readbackPending = false;
-            *out = readbackSample;
-            *readback = true;
-            return true;
+            if (takeQueued(out)) {
+                *readback = true;
+                return true;
+            }
         }
         writeValue = value;
         return startIo(out);
@@ -111,7 +106,7 @@ public:
         bool writing = isOutput && !readback;
         raiseAlarm(s.status, s.alarmStatus, s.alarmSeverity, writing);
         if (!writing) prec->time = s.time;
-        if (isOutput && !readbackQueuedEmpty()) requestReadback();
+        if (isOutput && hasQueued()) requestReadback();
     }
 
     /* Applies the link's bit count (asynInt32); identity elsewhere. */
@@ -179,8 +174,20 @@ protected:
         registrarPvt = 0;
     }
 
-    epicsMutex guard;    /* the ring and the queued-readback flag; held only briefly */
-    Ring<SampleT> ring;
+    bool hasQueued()
+    {
+        Guard g(guard);
+        return !ring.empty();
+    }
+
+    void discardQueued()
+    {
+        SampleT s;
+        Guard g(guard);
+        ring.pop(&s);
+    }
+
+    Ring<SampleT> ring;  /* guarded by guard */
     SampleT result;      /* of the last queued I/O */
 
 private:
@@ -198,43 +205,6 @@ private:
         return true;
     }
 
-    bool readbackQueuedEmpty()
-    {
-        Guard g(guard);
-        return ring.empty();
-    }
-
-    void requestReadback()
-    {
-        {
-            Guard g(guard);
-            if (readbackQueued) return;
-            readbackQueued = true;
-        }
-        callbackRequest(&readbackRequest);
-    }
-
-    /* In an EPICS callback thread: processes the record once per queued driver value. While an
-     * asynchronous write is in progress the values wait; finish() asks again afterwards. */
-    static void readbackCallback(CALLBACK *pcb)
-    {
-        void *user;
-        callbackGetUser(user, pcb);
-        ScalarBinding *self = static_cast<ScalarBinding *>(user);
-        dbCommon *prec = self->prec;
-        dbScanLock(prec);
-        {
-            Guard g(self->guard);
-            self->readbackQueued = false;
-        }
-        while (!prec->pact && self->takeQueued(&self->readbackSample)) {
-            self->readbackPending = true;
-            dbProcess(prec);
-            self->readbackPending = false;   /* the record may not have processed (disabled) */
-        }
-        dbScanUnlock(prec);
-    }
-
     static void interruptCallback(void *userPvt, asynUser *pasynUser, value_type value)
     {
         ScalarBinding *self = static_cast<ScalarBinding *>(userPvt);
@@ -250,11 +220,7 @@ private:
 
     void *registrarPvt;
     bool readbackTag;
-    bool readbackQueued;      /* a readback callback request is outstanding (guard) */
-    bool readbackPending;     /* under the record lock: the processing takes readbackSample */
-    SampleT readbackSample;
     value_type writeValue;
-    CALLBACK readbackRequest;
 };
 
 } // namespace devAsyn

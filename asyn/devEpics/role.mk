@@ -11,3 +11,4 @@ DBD += devAsynInt32TimeSeries.dbd devAsynFloat64TimeSeries.dbd
 asyn_SRCS += asynEpicsUtils.c devAsynBinding.cpp
 asyn_SRCS += devAsynScalarIface.cpp devAsynScalarRecords.cpp
 asyn_SRCS += devAsynInt32.cpp devAsynUInt32Digital.cpp devAsynFloat64.cpp
+asyn_SRCS += devAsynArray.cpp devAsynTimeSeries.cpp
