@@ -76,6 +76,8 @@ SimTicks PulseTimer::edgeAfter(bool rising, SimTicks t, int64_t k) const
 
 SimTicks PulseTimer::levelFrom(int wanted, SimTicks t) const
 {
+    if (!running_)
+        return kNever;
     if (level(t) == wanted)
         return t;
     return edgeAfter(wanted == 1, t, 1);
