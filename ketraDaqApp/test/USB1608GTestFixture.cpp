@@ -1,0 +1,187 @@
+/* USB1608GTestFixture.cpp - the shared pieces of the driver's unit tests */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#define USE_TYPED_RSET
+#include <dbAccessDefs.h>
+#include <asynInt32.h>
+#include <asynUInt32Digital.h>
+
+#include "USB1608GTestFixture.h"
+
+int TestUSB1608G::param(const char *drvInfo)
+{
+    int index = -1;
+    return findParam(drvInfo, &index) == asynSuccess ? index : -1;
+}
+
+/* An asynUser connected to a port's address; without a port name, one for the global trace */
+static asynUser *connectedUser(const char *portName, int address)
+{
+    asynUser *pasynUser = pasynManager->createAsynUser(0, 0);
+    if (portName)
+        pasynManager->connectDevice(pasynUser, portName, address);
+    return pasynUser;
+}
+
+static void disconnectedUser(asynUser *pasynUser)
+{
+    pasynManager->disconnect(pasynUser);
+    pasynManager->freeAsynUser(pasynUser);
+}
+
+Request::Request(TestUSB1608G *driver, const char *drvInfo, int address)
+    : pasynUser_(connectedUser(driver->portName, address))
+{
+    pasynUser_->reason = driver->param(drvInfo);
+}
+
+Request::~Request()
+{
+    disconnectedUser(pasynUser_);
+}
+
+TraceCapture::TraceCapture(const char *portName, int mask)
+    : pasynUser_(connectedUser(portName, -1))
+{
+    strcpy(path_, "/tmp/USB1608GTraceXXXXXX");
+    int fd = mkstemp(path_);
+    file_ = fdopen(fd, "w+");
+    pasynTrace->setTraceFile(pasynUser_, file_);
+    pasynTrace->setTraceInfoMask(pasynUser_, 0);
+    pasynTrace->setTraceMask(pasynUser_, mask);
+}
+
+TraceCapture::~TraceCapture()
+{
+    /* asyn closes the capture file when it is replaced */
+    pasynTrace->setTraceMask(pasynUser_, ASYN_TRACE_ERROR);
+    pasynTrace->setTraceFile(pasynUser_, stderr);
+    unlink(path_);
+    disconnectedUser(pasynUser_);
+}
+
+std::string TraceCapture::text()
+{
+    fflush(file_);
+    std::string text;
+    FILE *reader = fopen(path_, "r");
+    if (!reader)
+        return text;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, reader)) > 0)
+        text.append(buffer, n);
+    fclose(reader);
+    return text;
+}
+
+Int32Monitor::Int32Monitor(TestUSB1608G *driver, const char *drvInfo, int address)
+    : pasynUser_(connectedUser(driver->portName, address)), registrarPvt_(0)
+{
+    pasynUser_->reason = driver->param(drvInfo);
+    asynInterface *pif = pasynManager->findInterface(pasynUser_, asynInt32Type, 1);
+    interface_ = pif->pinterface;
+    drvPvt_ = pif->drvPvt;
+    static_cast<asynInt32 *>(interface_)->registerInterruptUser(drvPvt_, pasynUser_, callback, this,
+                                                                &registrarPvt_);
+}
+
+Int32Monitor::~Int32Monitor()
+{
+    static_cast<asynInt32 *>(interface_)->cancelInterruptUser(drvPvt_, pasynUser_, registrarPvt_);
+    disconnectedUser(pasynUser_);
+}
+
+void Int32Monitor::callback(void *userPvt, asynUser *, epicsInt32 value)
+{
+    static_cast<Int32Monitor *>(userPvt)->values.push_back(value);
+}
+
+DigitalMonitor::DigitalMonitor(TestUSB1608G *driver, const char *drvInfo, epicsUInt32 mask)
+    : pasynUser_(connectedUser(driver->portName, 0)), registrarPvt_(0)
+{
+    pasynUser_->reason = driver->param(drvInfo);
+    asynInterface *pif = pasynManager->findInterface(pasynUser_, asynUInt32DigitalType, 1);
+    interface_ = pif->pinterface;
+    drvPvt_ = pif->drvPvt;
+    static_cast<asynUInt32Digital *>(interface_)->registerInterruptUser(drvPvt_, pasynUser_, callback, this,
+                                                                        mask, &registrarPvt_);
+}
+
+DigitalMonitor::~DigitalMonitor()
+{
+    static_cast<asynUInt32Digital *>(interface_)->cancelInterruptUser(drvPvt_, pasynUser_, registrarPvt_);
+    disconnectedUser(pasynUser_);
+}
+
+void DigitalMonitor::callback(void *userPvt, asynUser *, epicsUInt32 value)
+{
+    static_cast<DigitalMonitor *>(userPvt)->values.push_back(value);
+}
+
+void acceptInterrupts()
+{
+    interruptAccept = 1;
+}
+
+std::vector<cbFakeCall> fakeCalls(cbFakeCallId id)
+{
+    std::vector<cbFakeCall> calls;
+    cbFakeCall call;
+    for (int nth = 0; cbFakeFindCall(id, nth, &call) == 0; nth++)
+        calls.push_back(call);
+    return calls;
+}
+
+std::vector<cbFakeCall> fakeCalls()
+{
+    std::vector<cbFakeCall> calls;
+    cbFakeCall call;
+    for (int i = 0; cbFakeGetCall(i, &call) == 0; i++)
+        calls.push_back(call);
+    return calls;
+}
+
+static cbFakeReply reply(int status, unsigned setOut, double out0, double out1, double out2)
+{
+    cbFakeReply r;
+    r.status = status;
+    r.setOut = setOut;
+    r.out[0] = out0;
+    r.out[1] = out1;
+    r.out[2] = out2;
+    return r;
+}
+
+void fakeQueue(cbFakeCallId id, int status, double out0)
+{
+    cbFakeReply r = reply(status, 0x1, out0, 0, 0);
+    cbFakeQueueReply(id, &r);
+}
+
+void fakeQueue(cbFakeCallId id, int status, double out0, double out1, double out2)
+{
+    cbFakeReply r = reply(status, 0x7, out0, out1, out2);
+    cbFakeQueueReply(id, &r);
+}
+
+void fakeDefault(cbFakeCallId id, int status, double out0, double out1, double out2)
+{
+    cbFakeReply r = reply(status, 0x7, out0, out1, out2);
+    cbFakeSetDefault(id, &r);
+}
+
+bool storedInt(TestUSB1608G *driver, int address, const char *drvInfo, epicsInt32 *value)
+{
+    return driver->getIntegerParam(address, driver->param(drvInfo), value) == asynSuccess;
+}
+
+epicsUInt32 storedDigital(TestUSB1608G *driver, const char *drvInfo)
+{
+    epicsUInt32 value = 0;
+    driver->getUIntDigitalParam(driver->param(drvInfo), &value, 0xFFFFFFFF);
+    return value;
+}
