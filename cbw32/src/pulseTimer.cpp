@@ -78,6 +78,8 @@ SimTicks PulseTimer::levelFrom(int wanted, SimTicks t) const
 {
     if (!running_)
         return kNever;
+    if (t < start_)
+        t = start_;
     if (level(t) == wanted)
         return t;
     return edgeAfter(wanted == 1, t, 1);

@@ -25,8 +25,9 @@ public:
     /* The k-th (k >= 1) edge strictly after t, or kNever. */
     SimTicks edgeAfter(bool rising, SimTicks t, int64_t k = 1) const;
     /* The first moment >= t at which the output has that level, or kNever;
-     * kNever also while the timer was never started or is stopped (a level
-     * trigger waits for a pulse train like an edge trigger does). */
+     * kNever also while the timer was never started or is stopped, and never
+     * before its start (a level trigger waits for a pulse train like an edge
+     * trigger does). */
     SimTicks levelFrom(int level, SimTicks t) const;
 
 private:

@@ -15,9 +15,10 @@ void ScanSchedule::start(SimTicks now, const ScanTiming &timing)
     timing_ = timing;
     running_ = true;
     waiting_ = timing.externalTrigger;
-    waitFrom_ = now;
+    /* an edge at the start itself (a timer started right after) is seen */
+    waitFrom_ = now - 1;
     burstStart_ = now;
-    pointEdge_ = now;
+    pointEdge_ = now - 1;
     burstValues_ = 0;
     count_ = 0;
     starts_++;
@@ -79,6 +80,21 @@ void ScanSchedule::take(SimTicks t, const PulseTimer &timer, int64_t *index, int
     } else if (timing_.valuesPerTrigger > 0 && burstValues_ >= timing_.valuesPerTrigger) {
         waiting_ = true;
         waitFrom_ = t;
+    }
+}
+
+void ScanSchedule::settle(SimTicks now, const PulseTimer &timer)
+{
+    if (!running_ || !waiting_)
+        return;
+    SimTicks triggered = trigger(waitFrom_, timer);
+    if (triggered <= now) {
+        burstStart_ = pointEdge_ = triggered;
+        burstValues_ = 0;
+        waiting_ = false;
+    } else {
+        /* an edge at now itself, as when the timer starts, is still to be seen */
+        waitFrom_ = now - 1;
     }
 }
 

@@ -39,6 +39,9 @@ public:
     SimTicks nextValue(const PulseTimer &timer) const;
     /* Transfer the next value, due at t: its buffer index and its place in the point. */
     void take(SimTicks t, const PulseTimer &timer, int64_t *index, int *place);
+    /* Once the board has caught up with now: a trigger that came by now starts
+     * its burst; else the wait goes on from now (the timer may change next). */
+    void settle(SimTicks now, const PulseTimer &timer);
     /* Skip the values due by limit but the last `keep` (rounded to whole points);
      * only where their times are known in closed form (no retrigger). */
     void skipAhead(SimTicks limit, int64_t keep, const PulseTimer &timer);

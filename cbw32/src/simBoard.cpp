@@ -37,8 +37,13 @@ void SimBoard::transferValues(SimTicks now)
             output.takeValue(outputDue, timer, outputVolts);
             budget--;
         }
-        if (inputDue > now || budget <= 0)
+        if (budget <= 0)
             return;
+        if (inputDue > now) {
+            in.settle(now, timer);
+            out.settle(now, timer);
+            return;
+        }
         input.takeValue(inputDue, timer, outputVolts);
         budget--;
     }
