@@ -12,14 +12,14 @@ static const char *driverName = "asynPortDriver";
 
 namespace {
 
-/* Explains a failure in the request's errorMessage and through the ERROR trace */
+/* Explains a failure in the request's errorMessage; the caller (device support, SyncIO)
+ * decides whether to print it */
 void explain(asynUser *pasynUser, const char *portName, const char *functionName, int function,
              const char *paramName, asynStatus status)
 {
     epicsSnprintf(pasynUser->errorMessage, pasynUser->errorMessageSize,
                   "%s:%s: port=%s, function=%d, name=%s, %s", driverName, functionName, portName, function,
                   paramName, status == asynParamUndefined ? "value is undefined" : pasynManager->strStatus(status));
-    asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s\n", pasynUser->errorMessage);
 }
 
 /* Parses the request, then op(address, index); a failure is explained */
