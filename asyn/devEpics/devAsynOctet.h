@@ -88,8 +88,9 @@ private:
      * written by performIo, read by complete */
     std::vector<char> io;
     asynStatus ioStatus;
-    size_t requested;
-    size_t transferred;
+    size_t requested;           /* bytes to write */
+    size_t written;
+    size_t transferred;         /* bytes read */
     bool truncated;
     bool failedInWrite;
 

@@ -22,7 +22,7 @@ namespace devAsyn {
 
 OctetBinding::OctetBinding(dbCommon *prec_, OctetKind kind_, const OctetBuffer &buffer_)
     : Binding(prec_, kind_ == octetWrite), kind(kind_), buffer(buffer_), poctet(0),
-      interruptPvt(0), ioStatus(asynSuccess), requested(0), transferred(0),
+      interruptPvt(0), ioStatus(asynSuccess), requested(0), written(0), transferred(0),
       truncated(false), failedInWrite(false), deliveredMax(1), keepOnlyLatest(true)
 {
     memset(&sourcePv, 0, sizeof sourcePv);
@@ -138,7 +138,7 @@ asynStatus OctetBinding::writeBytes(const char *data, size_t len)
 
     requested = len;
     asynStatus status = poctet->write(drvPvt(), pasynUser, data, len, &nwritten);
-    transferred = nwritten;
+    written = nwritten;
     if (status != asynSuccess) {
         failedInWrite = true;
         traceError("write failed");
@@ -148,19 +148,19 @@ asynStatus OctetBinding::writeBytes(const char *data, size_t len)
     return status;
 }
 
-/* Reads at most the record's buffer size; a reply that fills it is cut by
- * one byte so that the value stays NUL-terminated, and flagged. */
+/* Reads what fits in the record's buffer with its terminating NUL. A reply
+ * that fills it without an end (EOS or device end) may go on: it is
+ * flagged, and the rest stays with the driver for the next read. */
 asynStatus OctetBinding::readReply()
 {
+    size_t room = io.size() - 1;
     size_t nread = 0;
     int eomReason = 0;
 
-    asynStatus status = poctet->read(drvPvt(), pasynUser, &io[0], io.size(), &nread, &eomReason);
-    if (nread > io.size())
-        nread = io.size();
-    truncated = nread == io.size();
-    if (truncated)
-        nread = io.size() - 1;
+    asynStatus status = poctet->read(drvPvt(), pasynUser, &io[0], room, &nread, &eomReason);
+    if (nread > room)
+        nread = room;
+    truncated = nread == room && !(eomReason & (ASYN_EOM_EOS | ASYN_EOM_END));
     io[nread] = 0;
     transferred = nread;
     if (status != asynSuccess)
@@ -176,6 +176,7 @@ void OctetBinding::performIo()
 {
     failedInWrite = false;
     truncated = false;
+    written = 0;
     transferred = 0;
     switch (kind) {
     case octetCmdResponse:
@@ -235,9 +236,9 @@ long OctetBinding::complete()
                    isOutput || failedInWrite);
         return -1;
     }
-    if (kind != octetRead && transferred < requested) {
+    if (kind != octetRead && written < requested) {
         asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: wrote %lu of %lu bytes\n", prec->name,
-                  (unsigned long)transferred, (unsigned long)requested);
+                  (unsigned long)written, (unsigned long)requested);
         recGblSetSevr(prec, WRITE_ALARM, MINOR_ALARM);
     }
     if (kind != octetWrite) {
@@ -315,15 +316,21 @@ void OctetBinding::interruptCallback(void *userPvt, asynUser *pasynUser, char *d
     entry.time = pasynUser->timestamp;
     entry.alarmStatus = pasynUser->alarmStatus;
     entry.alarmSeverity = pasynUser->alarmSeverity;
+    /* One scan per waiting entry: an entry that replaces an unscanned one
+     * (or pushes out the oldest) rides on the scan already requested. */
+    bool needScan;
     {
         epicsGuard<epicsMutex> guard(self->deliveredLock);
+        needScan = self->keepOnlyLatest ? self->delivered.empty()
+                                        : self->delivered.size() < self->deliveredMax;
         if (self->keepOnlyLatest)
             self->delivered.clear();
-        else if (self->delivered.size() >= self->deliveredMax)
+        else if (!needScan)
             self->delivered.pop_front();
         self->delivered.push_back(entry);
     }
-    scanIoRequest(self->ioScan);
+    if (needScan)
+        scanIoRequest(self->ioScan);
 }
 
 long OctetBinding::ioIntrInfo(int cmd, IOSCANPVT *ppvt)

@@ -43,20 +43,26 @@ static asynStatus readIt(void *ppvt, asynUser *pasynUser, char *data,
                              nbytesTransferred, eomReason);
 }
 
+/* A device that never stops sending is given up on after this many bytes,
+ * so that a flush cannot hold the port for ever. */
+#define FLUSH_LIMIT 65536
+
 static asynStatus flushIt(void *ppvt, asynUser *pasynUser)
 {
     flushPvt *pvt = (flushPvt *)ppvt;
     double savedTimeout = pasynUser->timeout;
+    size_t discarded = 0;
     char buffer[100];
 
     pasynUser->timeout = pvt->timeout;
-    for (;;) {
+    while (discarded < FLUSH_LIMIT) {
         size_t nread = 0;
         int eomReason = 0;
         asynStatus status = pvt->plower->read(pvt->lowerPvt, pasynUser, buffer,
                                               sizeof(buffer), &nread, &eomReason);
         if (status != asynSuccess || nread == 0)
             break;
+        discarded += nread;
         asynPrintIO(pasynUser, ASYN_TRACEIO_FILTER, buffer, nread,
                     "%s asynInterposeFlush discarded\n", pvt->portName);
     }
