@@ -50,7 +50,9 @@ asynStatus readLocked(asynUser *pasynUser, asynOctet *poctet,
     /* Callers may treat the reply as a string when it leaves room */
     if (*nbytesTransferred < buffer_len) buffer[*nbytesTransferred] = 0;
     if (status == asynSuccess)
-        asynPrintIO(pasynUser, ASYN_TRACEIO_DEVICE, buffer, *nbytesTransferred,
+        asynPrintIO(pasynUser, ASYN_TRACEIO_DEVICE, buffer,
+                    *nbytesTransferred < buffer_len ? *nbytesTransferred
+                                                    : buffer_len,
                     "%s read:\n", helper);
     return status;
 }

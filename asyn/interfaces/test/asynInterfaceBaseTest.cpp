@@ -381,7 +381,7 @@ struct OctetSeen {
 void testOctetInterruptProcess()
 {
     testDiag("asynOctetBase interrupt processing");
-    fixturePort *pport = fixturePortCreate("octetIntr", 0, 1, 1);
+    fixturePort *pport = fixturePortCreate("octetIntr", 0, 1, FIXTURE_OCTET_INTERRUPT_PROCESS);
     if (!pport) testAbort("fixture port octetIntr");
     asynUser *value = userOn("octetIntr", -1, fixtureReasonValue);
     asynUser *other = userOn("octetIntr", -1, fixtureReasonOther);
@@ -417,10 +417,46 @@ void testOctetInterruptProcess()
 
     pasynOctetBase->callInterruptUsers(0, 0, 0, 0, 0);
     testPass("callInterruptUsers with NULL arguments does nothing");
-    testOk(fixturePortCreate("octetMulti", ASYN_MULTIDEVICE, 1, 1) == 0,
+    testOk(fixturePortCreate("octetMulti", ASYN_MULTIDEVICE, 1,
+                             FIXTURE_OCTET_INTERRUPT_PROCESS) == 0,
            "interrupt processing is refused on a multi-device port");
     pasynManager->freeAsynUser(value);
     pasynManager->freeAsynUser(other);
+}
+
+void testOctetEosProcessing()
+{
+    testDiag("asynOctetBase end-of-string processing, each direction alone");
+    fixturePort *pout = fixturePortCreate("eosOut", 0, 1, FIXTURE_OCTET_EOS_OUT);
+    fixturePort *pin = fixturePortCreate("eosIn", 0, 1, FIXTURE_OCTET_EOS_IN);
+    if (!pout || !pin) testAbort("fixture ports eosOut/eosIn");
+    asynUser *pio = 0;
+    size_t n = 0;
+    int eom = 0;
+    char buffer[16];
+
+    pasynOctetSyncIO->connect("eosOut", -1, &pio, 0);
+    testOk1(pasynOctetSyncIO->setOutputEos(pio, "\n", 1) == asynSuccess);
+    testOk(pasynOctetSyncIO->write(pio, "ab", 2, 1.0, &n) == asynSuccess && n == 2 &&
+           pout->octetLength == 3 && memcmp(pout->octet, "ab\n", 3) == 0,
+           "output EOS is appended by the layer, not counted");
+    testOk(pasynOctetSyncIO->setInputEos(pio, "\r", 1) == asynSuccess && pout->inputEosLen == 1,
+           "input EOS still goes to the driver when only output is processed");
+    pasynOctetSyncIO->disconnect(pio);
+
+    pasynOctetSyncIO->connect("eosIn", -1, &pio, 0);
+    testOk(pasynOctetSyncIO->setInputEos(pio, "\n", 1) == asynSuccess && pin->inputEosLen == 0,
+           "input EOS is kept by the layer");
+    pasynOctetSyncIO->write(pio, "one\ntwo", 7, 1.0, &n);
+    testOk(pasynOctetSyncIO->read(pio, buffer, sizeof buffer, 1.0, &n, &eom) == asynSuccess &&
+           n == 3 && strcmp(buffer, "one") == 0 && (eom & ASYN_EOM_EOS),
+           "a read ends at the input EOS: \"%s\"", buffer);
+    testOk(pin->octetLength == 0 && pasynOctetSyncIO->setOutputEos(pio, "\n", 1) == asynSuccess &&
+           pin->outputEosLen == 1, "output EOS goes to the driver when only input is processed");
+    pasynOctetSyncIO->disconnect(pio);
+
+    testOk(fixturePortCreate("eosMulti", ASYN_MULTIDEVICE, 1, FIXTURE_OCTET_EOS_IN) == 0,
+           "EOS processing is refused on a multi-device port");
 }
 
 void testStandardInterfaces()
@@ -478,6 +514,7 @@ MAIN(asynInterfaceBaseTest)
     testDefaults();
     testInterrupts();
     testOctetInterruptProcess();
+    testOctetEosProcessing();
     testStandardInterfaces();
     return testDone();
 }

@@ -430,7 +430,7 @@ void fixtureFloat64Interrupt(fixturePort *pport, int addr, int reason,
 }
 
 fixturePort *fixturePortCreate(const char *portName, int attributes,
-                               int autoConnect, int octetInterruptProcess)
+                               int autoConnect, int octetFlags)
 {
     fixturePort *pport = calloc(1, sizeof(fixturePort));
     asynStandardInterfaces *pinterfaces = &pport->interfaces;
@@ -453,7 +453,10 @@ fixturePort *fixturePortCreate(const char *portName, int attributes,
     pinterfaces->int32Array.pinterface = &int32Array;
     pinterfaces->float32Array.pinterface = &float32Array;
     pinterfaces->float64Array.pinterface = &float64Array;
-    pinterfaces->octetInterruptProcess = octetInterruptProcess;
+    pinterfaces->octetInterruptProcess =
+        (octetFlags & FIXTURE_OCTET_INTERRUPT_PROCESS) != 0;
+    pinterfaces->octetProcessEosIn = (octetFlags & FIXTURE_OCTET_EOS_IN) != 0;
+    pinterfaces->octetProcessEosOut = (octetFlags & FIXTURE_OCTET_EOS_OUT) != 0;
     pinterfaces->octetCanInterrupt = 1;
     pinterfaces->uInt32DigitalCanInterrupt = 1;
     pinterfaces->int32CanInterrupt = 1;

@@ -38,11 +38,15 @@ typedef struct fixturePort {
     char baud[32];                   /* the only option, key "baud" */
 } fixturePort;
 
-/* attributes: ASYN_CANBLOCK and/or ASYN_MULTIDEVICE; octetInterruptProcess
- * asks asynOctetBase to pass every read to the octet interrupt users.
- * NULL on failure. */
+/* What asynOctetBase is asked to add to the port's octet interface */
+#define FIXTURE_OCTET_INTERRUPT_PROCESS 0x1 /* reads go to interrupt users */
+#define FIXTURE_OCTET_EOS_IN            0x2 /* software input EOS */
+#define FIXTURE_OCTET_EOS_OUT           0x4 /* software output EOS */
+
+/* attributes: ASYN_CANBLOCK and/or ASYN_MULTIDEVICE; octetFlags: the
+ * FIXTURE_OCTET_ bits. NULL on failure. */
 fixturePort *fixturePortCreate(const char *portName, int attributes,
-                               int autoConnect, int octetInterruptProcess);
+                               int autoConnect, int octetFlags);
 
 /* Deliver a value to the interrupt users of (addr, reason), as a driver's
  * background thread would; UInt32Digital users get it when changedBits
