@@ -11,6 +11,7 @@
 #include <epicsExport.h>
 #include <testMain.h>
 
+#include "USB1608GFakeBoard.h"
 #include "USB1608GTestFixture.h"
 
 extern "C" {

@@ -1,10 +1,9 @@
 /* USB1608GTestFixture.h - what the driver's unit tests share: a driver whose inner
  * state a test may look at, requests at an address, the port's lock held for a
- * whole check, captured trace output, recorders of published values, and short
- * forms of the recording fake's API.
+ * whole check, captured trace output and recorders of published values.
  *
- * The poller thread runs during every test and calls the fake board under the
- * port's lock; a check that resets, programs or reads the fake holds that lock
+ * The poller thread runs during every test and calls the board under the port's
+ * lock; a check that resets, programs or reads the fake board holds that lock
  * (HeldLock) from start to end, so that the poller never interleaves with it. */
 #ifndef USB1608GTestFixture_H
 #define USB1608GTestFixture_H
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include <asynPortDriver.h>
-#include <cbw32Fake.h>
 
 #include "USB1608G.h"
 
@@ -120,13 +118,6 @@ private:
 
 /* Lets the driver publish, as it does once the IOC has started */
 void acceptInterrupts();
-
-/* The recording fake in short */
-std::vector<cbFakeCall> fakeCalls(cbFakeCallId id);
-std::vector<cbFakeCall> fakeCalls();
-void fakeQueue(cbFakeCallId id, int status, double out0);
-void fakeQueue(cbFakeCallId id, int status, double out0, double out1, double out2);
-void fakeDefault(cbFakeCallId id, int status, double out0, double out1, double out2);
 
 /* A parameter's stored value, and whether it has one */
 bool storedInt(TestUSB1608G *driver, int address, const char *drvInfo, epicsInt32 *value);

@@ -7,6 +7,7 @@
 #include <epicsUnitTest.h>
 #include <testMain.h>
 
+#include "USB1608GFakeBoard.h"
 #include "USB1608GTestFixture.h"
 
 static TestUSB1608G *driver;
