@@ -223,7 +223,9 @@ asynStatus initialize(const char *portName, asynInterface *pinterface,
 }
 
 /* Delivers data to the interrupt users whose reason and address match
- * pasynUser's. */
+ * pasynUser's. From readIt this runs with the port lock held, then takes
+ * the interrupt list (interruptStart): port lock before list, as for every
+ * driver that calls its users from a request. */
 void callInterruptUsers(asynUser *pasynUser, void *pasynPvt, char *data,
                         size_t *nbytesTransferred, int *eomReason)
 {

@@ -346,6 +346,12 @@ void testQueueTimeout()
            "read times out while the port is held: %s", pasynUser->errorMessage);
     testOk(pasynInt32SyncIO->writeOnce("syncSlow", 0, 5, 0.2, 0) == asynTimeout,
            "writeOnce times out too");
+    asynUser *pcommon = 0;
+    pasynCommonSyncIO->connect("syncSlow", -1, &pcommon, 0);
+    pcommon->timeout = 0.2;
+    testOk(pasynCommonSyncIO->connectDevice(pcommon) == asynTimeout,
+           "a queued connect that cannot run times out: %s", pcommon->errorMessage);
+    pasynCommonSyncIO->disconnect(pcommon);
     epicsEventSignal(holder.release);
     epicsEventWait(holder.done);
     testOk(pasynInt32SyncIO->read(pasynUser, &value, 0.2) == asynSuccess,
