@@ -112,8 +112,9 @@ int cbAOutScan(int board, int firstChannel, int lastChannel, int32_t count,
 
 /* ---- Scan progress ---- */
 /* status 1 while the scan runs (also while it waits for a trigger), 0 otherwise;
- * count: values transferred since the start; index: buffer position of the last
- * value transferred, -1 before the first. */
+ * count: values transferred since the start (wrapping to 0 after 2^31 - 1);
+ * index: buffer position of the last value transferred, -1 before the first.
+ * All three keep their last values after the end or a stop, until the next start. */
 int cbGetIOStatus(int board, int16_t *status, int32_t *count, int32_t *index, int function);
 int cbStopIOBackground(int board, int function);
 

@@ -19,7 +19,7 @@
 
 /* Values transferred in one advance at most, so that no call holds the lock
  * for long; a scan that falls further behind catches up over later calls. */
-const int64_t kMaxValuesPerAdvance = 1 << 21;
+const int64_t kMaxValuesPerAdvance = 1 << 18;   /* about 15 ms */
 
 struct SimBoard {
     SimBoard();
