@@ -7,6 +7,7 @@
 #include "asynPortDriver.h"
 #include "paramList.h"
 #include "interruptUsers.h"
+#include "paramPublication.h"
 
 static const char *driverName = "asynPortDriver";
 
@@ -36,64 +37,37 @@ asynStatus asynPortDriver::callParamCallbacks(int addr)
 
 /* Publishes the changed parameters of list to the users at addr, in the order they first
  * changed. Until the IOC accepts interrupts the changes are kept for the callback thread.
- * Values are copied before delivery: a user may set parameters, which then wait for the
- * next call. Returns asynParamNotFound if the last parameter published has a type whose
- * interface is no interrupt source. */
+ * Arrays are published by the doCallbacks functions only. */
 asynStatus asynPortDriver::callParamCallbacks(int list, int addr)
 {
     asynStatus status = checkList(list, "callParamCallbacks");
     if (status != asynSuccess || !interruptAccept || !params[list]->hasChanges())
         return status;
 
+    paramList &p = *params[list];
     std::vector<int> changed;
-    params[list]->takeChanged(changed);
-    interruptValueInfo info = {asynSuccess, 0, 0, {0, 0}};
-    getTimeStamp(&info.timeStamp);
+    p.takeChanged(changed);
+    epicsTimeStamp timeStamp;
+    getTimeStamp(&timeStamp);
+    paramPublication publication(asynStdInterfaces, addr, p.size(), changed.size());
     for (size_t i = 0; i < changed.size(); i++) {
-        int index = changed[i];
-        const paramVal &param = params[list]->at(index);
+        const paramVal &param = p.at(changed[i]);
         if (!param.defined)
             continue;
-        info.status = param.status;
-        info.alarmStatus = param.alarmStatus;
-        info.alarmSeverity = param.alarmSeverity;
         switch (param.type) {
-        case asynParamInt32: {
-            epicsInt32 value = param.ival;
-            status = deliverToUsers<asynInt32Interrupt>(asynStdInterfaces.int32InterruptPvt, index, addr, info,
-                [value](asynInt32Interrupt &user) { user.callback(user.userPvt, user.pasynUser, value); });
+        case asynParamUInt32Digital:
+            publication.add(changed[i], param, p.takeCallbackMask(changed[i]), timeStamp);
             break;
-        }
-        case asynParamUInt32Digital: {
-            epicsUInt32 value = param.uival;
-            epicsUInt32 bits = params[list]->takeCallbackMask(index);
-            status = deliverToUsers<asynUInt32DigitalInterrupt>(asynStdInterfaces.uInt32DigitalInterruptPvt,
-                index, addr, info, [value, bits](asynUInt32DigitalInterrupt &user) {
-                    if (user.mask & bits)
-                        user.callback(user.userPvt, user.pasynUser, user.mask & value);
-                });
+        case asynParamInt32:
+        case asynParamFloat64:
+        case asynParamOctet:
+            publication.add(changed[i], param, 0, timeStamp);
             break;
-        }
-        case asynParamFloat64: {
-            epicsFloat64 value = param.dval;
-            status = deliverToUsers<asynFloat64Interrupt>(asynStdInterfaces.float64InterruptPvt, index, addr, info,
-                [value](asynFloat64Interrupt &user) { user.callback(user.userPvt, user.pasynUser, value); });
-            break;
-        }
-        case asynParamOctet: {
-            /* Users get the terminating NUL counted, as readOctet does */
-            std::string value = param.sval;
-            status = deliverToUsers<asynOctetInterrupt>(asynStdInterfaces.octetInterruptPvt, index, addr, info,
-                [&value](asynOctetInterrupt &user) {
-                    user.callback(user.userPvt, user.pasynUser, &value[0], value.size() + 1, ASYN_EOM_END);
-                });
-            break;
-        }
         default:
-            break;  /* arrays are published by the doCallbacks functions only */
+            break;
         }
     }
-    return status;
+    return publication.deliver();
 }
 
 namespace {
