@@ -48,10 +48,14 @@ typedef struct asynOctet {
                                char *eos, int eossize, int *eoslen);
 } asynOctet;
 
-/* initialize fills the NULL members of the driver's table with defaults and
- * registers the interface. processEosIn/processEosOut interpose the software
- * end-of-string layer on the port; interruptProcess passes every successful
- * read to the octet interrupt users. callInterruptUsers delivers data to the
+/* initialize registers the interface behind a wrapper that supplies what the
+ * driver's table leaves out (a flush that discards pending input, interrupt
+ * users, "not supported" for the rest); the caller's asynInterface is pointed
+ * at the wrapper (its pinterface and drvPvt change), while the driver's
+ * functions still receive the driver's own drvPvt. processEosIn/processEosOut
+ * interpose the software end-of-string layer on the port; interruptProcess
+ * passes every successful read to the octet interrupt users (neither is
+ * allowed on a multi-device port). callInterruptUsers delivers data to the
  * interrupt users whose reason and address match pasynUser's. */
 #define asynOctetBaseType "asynOctetBase"
 typedef struct asynOctetBase {

@@ -56,8 +56,10 @@ asynStatus invoke(asynUser *pasynUser, const Connection *pconnection,
     return function(pconnection->pinterface->drvPvt, pasynUser, args...);
 }
 
-/* Runs op(table) with the port locked and returns its status, or the
- * unlock status if unlocking fails. */
+/* Runs op(table, connection) with the port locked (queueLockPort, which on
+ * a can-block port waits its turn in the queue and may time out) and
+ * returns its status, or the unlock status if unlocking fails. The second
+ * form first sets pasynUser->timeout. */
 template <class Table, class Op>
 asynStatus locked(asynUser *pasynUser, Op op)
 {
@@ -79,10 +81,11 @@ asynStatus locked(asynUser *pasynUser, double timeout, Op op)
     return locked<Table>(pasynUser, op);
 }
 
-/* connect + op(pasynUser) + disconnect; failures get an ERROR trace */
+/* ERROR trace "<helper> <operation> failed <errorMessage>" */
 void traceFailure(asynUser *pasynUser, const char *helper,
                   const char *operation);
 
+/* connect + op(pasynUser) + disconnect; failures get an ERROR trace */
 template <class Op>
 asynStatus once(const char *helper, const char *interfaceType,
                 const char *port, int addr, const char *drvInfo,
