@@ -132,7 +132,9 @@ int cbAOutScan(int board, int firstChannel, int lastChannel, int32_t count,
         return CBW_ERR_NULL_POINTER;
     SimBoard &b = access.board();
     ScanTiming timing;
-    int status = planScan(outputLimits, firstChannel, lastChannel, count, *rate, options,
+    /* the outputs of a point change together, at the point's time */
+    int status = planScan(outputLimits, firstChannel, lastChannel, count, *rate,
+                          options | CBW_OPT_BURST,
                           b.triggerType, b.outputTriggerCount, &timing);
     if (status != CBW_OK)
         return status;

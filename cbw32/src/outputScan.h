@@ -1,5 +1,6 @@
 /* outputScan.h - the analog output scan: plays the caller's interleaved
- * counts onto outputs first .. last; each output keeps its last value. */
+ * counts onto outputs first .. last, all outputs of a point at once (the
+ * schedule runs in burst mode); each output keeps its last value. */
 #ifndef INC_outputScan_H
 #define INC_outputScan_H
 

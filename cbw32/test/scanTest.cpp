@@ -157,8 +157,11 @@ static void testLoopbackWhileOutputPlays(SimFixture &sim)
     uint16_t two[4] = { 1000, 2000, 3000, 4000 };
     rate = 500;
     testOk1(cbAOutScan(0, 0, 1, 4, &rate, CBW_RANGE_BIP10V, two, 0x1) == CBW_OK);
-    sim.at(kMs * 3 - 1);    /* AO0 = 1000 at 1 ms, AO1 = 2000 at 2 ms, AO0 = 3000 at 3 ms */
+    sim.at(kMs * 2 - 1);
     uint16_t ai0 = 0, ai1 = 0;
+    cbAIn(0, 0, CBW_RANGE_BIP10V, &ai0);
+    testOk(ai0 == 32768, "before the first point: AO0 still at 0 V (%u)", ai0);
+    sim.at(kMs * 4 - 1);    /* the first point, at 2 ms, sets both outputs */
     cbAIn(0, 0, CBW_RANGE_BIP10V, &ai0);
     cbAIn(0, 1, CBW_RANGE_BIP10V, &ai1);
     testOk(ai0 == 1000 && ai1 == 2000, "mid-scan: AI0 %u, AI1 %u", ai0, ai1);
