@@ -5,6 +5,9 @@
  * interrupt users of each interface. A driver derives from it, creates its parameters and
  * overrides the read/write operations it serves.
  *
+ * asynManager keeps a port for the life of the process, so a driver object must never be
+ * deleted while its port can be used.
+ *
  * Locking: every interface call from asyn takes the driver's lock() around the virtual
  * operation; background threads of a driver take lock() themselves before touching the
  * parameters. Interrupt callbacks therefore run with the driver lock held.

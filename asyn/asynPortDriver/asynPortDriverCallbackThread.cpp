@@ -63,8 +63,12 @@ void runCallbackTask(void *driver)
 
 } /* namespace */
 
+/* A port created once interrupts are accepted has nothing deferred to publish; a thread
+ * publishing at once would also race with the derived class's constructor */
 void asynPortDriver::startCallbackThread()
 {
+    if (interruptAccept)
+        return;
     epicsThreadOnce(&waitersOnce, initWaiters, 0);
     callbackThreadWake = epicsEventMustCreate(epicsEventEmpty);
     epicsThreadOpts opts = EPICS_THREAD_OPTS_INIT;

@@ -162,6 +162,13 @@ void testPortSetUp()
     pasynManager->freeAsynUser(pasynUser);
     testOk1(findAsynPortDriver("PL_MULTI") == static_cast<asynPortDriver *>(multi));
     testOk1(findDerivedAsynPortDriver<fixturePortDriver>("PL_SINGLE") == single);
+    fixturePortDriver *duplicate = new fixturePortDriver("PL_SINGLE", 1, 0);
+    epicsInt32 i = 0;
+    testOk(duplicate->setIntegerParam(duplicate->P_Int32, 3) == asynSuccess &&
+           duplicate->getIntegerParam(duplicate->P_Int32, &i) == asynSuccess && i == 3,
+           "a driver whose port name is taken still keeps its parameters");
+    testOk(findAsynPortDriver("PL_SINGLE") == static_cast<asynPortDriver *>(single),
+           "and leaves the port of that name alone");
     testOk1(findAsynPortDriver("NO_SUCH_PORT") == 0);
     testOk1(findAsynPortDriver(0) == 0);
 }
@@ -170,7 +177,7 @@ void testPortSetUp()
 
 MAIN(paramLibraryTest)
 {
-    testPlan(55);
+    testPlan(57);
     fixturePortDriver *driver = new fixturePortDriver("PL_PORT", nAddr, ASYN_CANBLOCK);
     testCreateAndFind(*driver);
     testUndefinedValues(*driver);

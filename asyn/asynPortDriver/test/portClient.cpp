@@ -5,7 +5,7 @@
 #include "portClient.h"
 
 interruptRecord::interruptRecord()
-    : count(0), value(0), length(0), eomReason(0), auxStatus(-1), alarmStatus(-1), alarmSeverity(-1),
+    : count(0), sequence(0), value(0), length(0), eomReason(0), auxStatus(-1), alarmStatus(-1), alarmSeverity(-1),
       delivered(epicsEventMustCreate(epicsEventEmpty))
 {
     timeStamp.secPastEpoch = timeStamp.nsec = 0;
@@ -21,10 +21,13 @@ bool interruptRecord::waitDelivered()
     return epicsEventWaitWithTimeout(delivered, 5.0) == epicsEventWaitOK;
 }
 
+static int deliveries;
+
 static void record(void *userPvt, asynUser *pasynUser, double value, size_t length)
 {
     interruptRecord *r = static_cast<interruptRecord *>(userPvt);
     r->count++;
+    r->sequence = ++deliveries;
     r->value = value;
     r->length = length;
     r->auxStatus = pasynUser->auxStatus;

@@ -14,6 +14,7 @@ struct interruptRecord {
     interruptRecord();
     ~interruptRecord();
     int count;
+    int sequence;                 /* of the last delivery, among every record's deliveries */
     double value;                 /* the scalar, or the first element of an array */
     std::string text;             /* octet data */
     size_t length;                /* octet length or array elements */

@@ -27,6 +27,9 @@ void testBinding(const char *port)
            "drvInfo is matched whatever its case");
     testOk(unknown.bindStatus == asynParamNotFound && contains(unknown.errorMessage(), "cannot find parameter"),
            "an unknown drvInfo: asynParamNotFound, \"%s\"", unknown.errorMessage());
+    void *drvPvt = 0;
+    asynDrvUser *drvUser = unknown.table<asynDrvUser>(asynDrvUserType, &drvPvt);
+    testOk(drvUser->create(drvPvt, unknown.pasynUser, 0, 0, 0) == asynParamNotFound, "no drvInfo at all");
 }
 
 void testScalars(const char *port, int addr)

@@ -84,6 +84,58 @@ void testScalarMatching(const char *port, fixturePortDriver *d)
 
     testOk(first0.writeInt32(8) == asynSuccess && first0Rec.count == 2 && first0Rec.value == 8,
            "a write through the interface publishes its address");
+
+    portClient f64(port, 0, P_Float64String);
+    interruptRecord f64Rec;
+    f64.listenFloat64(&f64Rec);
+    d->lock();
+    d->setIntegerParam(second, 1);
+    d->setDoubleParam(d->P_Float64, -1.0);
+    d->setIntegerParam(d->P_Int32, 9);
+    d->setIntegerParam(second, 2);
+    d->callParamCallbacks();
+    d->unlock();
+    testOk(second0Rec.count == 1 && second0Rec.value == 2 && second0Rec.sequence < f64Rec.sequence &&
+           f64Rec.sequence < first0Rec.sequence, "parameters go out in the order of their first change");
+}
+
+/* An interrupt user that sets another parameter, as a driver's callback might */
+struct settingUser {
+    fixturePortDriver *driver;
+    int index;
+    int calls;
+};
+
+void setAnotherParam(void *userPvt, asynUser *, epicsInt32 value)
+{
+    settingUser *u = static_cast<settingUser *>(userPvt);
+    u->calls++;
+    u->driver->setIntegerParam(u->index, value + 100);
+    int created;
+    u->driver->createParam("CREATED_IN_CALLBACK", asynParamInt32, &created);
+}
+
+void testChangesDuringPublication(const char *port, fixturePortDriver *d)
+{
+    testDiag("%s: parameters set by a user during publication", port);
+    int trigger, target;
+    d->createParam("TRIGGER", asynParamInt32, &trigger);
+    d->createParam("TARGET", asynParamInt32, &target);
+    portClient triggerClient(port, 0, "TRIGGER"), targetClient(port, 0, "TARGET");
+    settingUser user = {d, target, 0};
+    void *drvPvt = 0, *registrarPvt = 0;
+    asynInt32 *int32 = triggerClient.table<asynInt32>(asynInt32Type, &drvPvt);
+    int32->registerInterruptUser(drvPvt, triggerClient.pasynUser, setAnotherParam, &user, &registrarPvt);
+    interruptRecord targetRec;
+    targetClient.listenInt32(&targetRec);
+    d->lock();
+    d->setIntegerParam(trigger, 1);
+    d->callParamCallbacks();
+    testOk(user.calls == 1 && targetRec.count == 0, "the change made by the user waits");
+    d->callParamCallbacks();
+    testOk(targetRec.count == 1 && targetRec.value == 101, "and goes out with the next publication");
+    d->unlock();
+    int32->cancelInterruptUser(drvPvt, triggerClient.pasynUser, registrarPvt);
 }
 
 void testValueInfo(const char *port, fixturePortDriver *d)
@@ -187,7 +239,7 @@ void testArrays(const char *port, fixturePortDriver *d)
 
 void testNoInterruptSource()
 {
-    testDiag("interfaces without interrupts");
+    testDiag("interfaces without interrupts, on a port created after iocInit");
     fixturePortDriver *d = new fixturePortDriver("PUB_QUIET", 1, 0, asynInt32Mask);
     epicsInt16 a16[] = {1};
     d->lock();
@@ -207,6 +259,7 @@ void testPublication(const char *port, fixturePortDriver *d)
     testDigitalMasks(port, d);
     testOctet(port, d);
     testArrays(port, d);
+    testChangesDuringPublication(port, d);
 }
 
 } /* namespace */
