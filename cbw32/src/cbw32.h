@@ -53,8 +53,10 @@ extern "C" {
 
 /* ---- Configuration (cbSetConfig) ---- */
 #define CBW_CONFIG_BOARD                2       /* the info type cbSetConfig takes */
-#define CBW_CONFIG_AIN_TRIGGER_COUNT    219     /* values per trigger of a retriggered input scan */
-#define CBW_CONFIG_AOUT_TRIGGER_COUNT   284     /* values per trigger of a retriggered output scan */
+/* Values per trigger of a retriggered scan (rounded up to whole points; 0, the
+ * default, takes the whole buffer per trigger). */
+#define CBW_CONFIG_AIN_TRIGGER_COUNT    219
+#define CBW_CONFIG_AOUT_TRIGGER_COUNT   284
 
 /* ---- Digital port ---- */
 #define CBW_DIGITAL_PORT        1       /* the port code of the 8 digital bits */
@@ -72,8 +74,8 @@ extern "C" {
 #define CBW_ERR_BAD_CHANNEL     1002    /* analog channel outside the board's channels, or first > last */
 #define CBW_ERR_BAD_RANGE       1003    /* range code the board does not support */
 #define CBW_ERR_BAD_RATE        1004    /* scan rate below 1 or above the board's maximum */
-#define CBW_ERR_BAD_COUNT       1005    /* scan count < 1 or not whole points; negative pulse count */
-#define CBW_ERR_BAD_OPTION      1006    /* option combination that cannot run (a blocking scan that could never end) */
+#define CBW_ERR_BAD_COUNT       1005    /* scan count < 1 or not whole points; negative pulse or trigger count */
+#define CBW_ERR_BAD_OPTION      1006    /* a blocking scan that is continuous or waits for the pulse timer */
 #define CBW_ERR_BAD_FUNCTION    1007    /* scan function code other than 1 or 2 */
 #define CBW_ERR_BUSY            1008    /* a scan of that function already runs */
 #define CBW_ERR_BAD_QUEUE       1009    /* queue count outside 1 .. 16 */
