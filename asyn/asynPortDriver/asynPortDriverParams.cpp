@@ -21,27 +21,34 @@ const char *paramErrorText(asynStatus status)
     case asynParamBadIndex: return "bad index";
     case asynParamWrongType: return "wrong type";
     case asynParamInvalidList: return "invalid list";
-    case asynParamUndefined: return "value undefined";
-    case asynParamNotFound: return "not found";
     default: return pasynManager->strStatus(status);
     }
 }
 
-/* Runs a set (get) on the list and reports its failure */
+typedef void (asynPortDriver::*errorReport)(asynStatus status, int index, int list, const char *functionName);
+
+/* Runs a set or get on the list and passes its status to the report */
 template <typename Op>
-asynStatus reportedSet(asynPortDriver &driver, paramList *params, int list, int index, const char *functionName, Op op)
+asynStatus reported(asynPortDriver &driver, errorReport report, paramList *params, int list, int index,
+                    const char *functionName, Op op)
 {
     asynStatus status = onList(params, op);
-    driver.reportSetParamErrors(status, index, list, functionName);
+    (driver.*report)(status, index, list, functionName);
     return status;
 }
 
 template <typename Op>
-asynStatus reportedGet(asynPortDriver &driver, paramList *params, int list, int index, const char *functionName, Op op)
+asynStatus reportedSet(asynPortDriver &driver, paramList *params, int list, int index, const char *functionName,
+                       Op op)
 {
-    asynStatus status = onList(params, op);
-    driver.reportGetParamErrors(status, index, list, functionName);
-    return status;
+    return reported(driver, &asynPortDriver::reportSetParamErrors, params, list, index, functionName, op);
+}
+
+template <typename Op>
+asynStatus reportedGet(asynPortDriver &driver, paramList *params, int list, int index, const char *functionName,
+                       Op op)
+{
+    return reported(driver, &asynPortDriver::reportGetParamErrors, params, list, index, functionName, op);
 }
 
 } /* namespace */
@@ -62,7 +69,6 @@ void asynPortDriver::reportGetParamErrors(asynStatus status, int index, int list
     case asynParamBadIndex:
     case asynParamWrongType:
     case asynParamInvalidList:
-    case asynParamNotFound:
         asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s:%s: port=%s error getting parameter %d in list %d, %s\n",
                   driverName, functionName, portName, index, list, paramErrorText(status));
         break;
