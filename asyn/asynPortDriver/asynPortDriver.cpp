@@ -14,7 +14,7 @@ static const char *driverName = "asynPortDriver";
 asynPortDriver::asynPortDriver(const char *portName, int maxAddr, int paramTableSize, int interfaceMask,
                                int interruptMask, int asynFlags, int autoConnect, int priority, int stackSize)
 {
-    (void)paramTableSize;
+    (void)paramTableSize;   /* not needed: the lists grow as parameters are created */
     initialize(portName, maxAddr, interfaceMask, interruptMask, asynFlags, autoConnect, priority, stackSize);
 }
 

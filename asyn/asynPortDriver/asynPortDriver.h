@@ -64,7 +64,7 @@ struct interruptValueInfo;
 
 class epicsShareClass asynPortDriver {
 public:
-    /* paramTableSize is only a hint: the parameter lists grow as parameters are created */
+    /* paramTableSize is accepted and not needed: the parameter lists grow as parameters are created */
     asynPortDriver(const char *portName, int maxAddr, int paramTableSize, int interfaceMask,
                    int interruptMask, int asynFlags, int autoConnect, int priority, int stackSize);
     asynPortDriver(const char *portName, int maxAddr, int interfaceMask, int interruptMask,

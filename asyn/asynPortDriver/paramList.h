@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 #include <string>
+#include <deque>
 #include <vector>
 #include <epicsTypes.h>
 #include <asynDriver.h>
@@ -75,7 +76,7 @@ private:
     template <typename T> asynStatus setState(int index, T paramVal::*member, T value);
     template <typename T> asynStatus getState(int index, T paramVal::*member, T *value) const;
 
-    std::vector<paramVal> vals;
+    std::deque<paramVal> vals;          /* a deque: names handed out stay valid as parameters are added */
     std::vector<int> changedOrder;
 };
 

@@ -1,5 +1,6 @@
 /* The parameter library through a driver's own calls: creation and lookup, undefined
  * values, types, indexes and lists, statuses and alarms, digital masks, strings. */
+#include <stdio.h>
 #include <string.h>
 #include <functional>
 #include <epicsUnitTest.h>
@@ -31,9 +32,17 @@ void testCreateAndFind(fixturePortDriver &d)
     const char *name = 0;
     testOk(d.getParamName(2, extra, &name) == asynSuccess && name && strcmp(name, "EXTRA") == 0,
            "getParamName on another list");
+    const char *kept = 0;
+    d.getParamName(d.P_Int32, &kept);
+    char many[16];
+    for (int n = 0; n < 200; n++) {
+        sprintf(many, "MANY_%d", n);
+        d.createParam(many, asynParamInt32, &index);
+    }
+    testOk(strcmp(kept, P_Int32String) == 0, "a name handed out stays valid as parameters are added");
     testOk1(d.createParam(nAddr, "LATE", asynParamInt32, &index) == asynParamInvalidList);
     testOk1(d.getNumParams(-1, &count) == asynParamInvalidList);
-    testOk1(d.getParamName(0, 10, &name) == asynParamBadIndex);
+    testOk1(d.getParamName(0, 1000, &name) == asynParamBadIndex);
 }
 
 void testUndefinedValues(fixturePortDriver &d)
@@ -177,7 +186,7 @@ void testPortSetUp()
 
 MAIN(paramLibraryTest)
 {
-    testPlan(57);
+    testPlan(58);
     fixturePortDriver *driver = new fixturePortDriver("PL_PORT", nAddr, ASYN_CANBLOCK);
     testCreateAndFind(*driver);
     testUndefinedValues(*driver);
