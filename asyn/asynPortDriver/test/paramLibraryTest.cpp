@@ -178,6 +178,12 @@ void testPortSetUp()
            "a driver whose port name is taken still keeps its parameters");
     testOk(findAsynPortDriver("PL_SINGLE") == static_cast<asynPortDriver *>(single),
            "and leaves the port of that name alone");
+    asynPortDriver *sized = new asynPortDriver("PL_SIZED", 2, 2, asynInt32Mask, asynInt32Mask, 0, 1, 0, 0);
+    int a = -1, b = -1, c = -1;
+    testOk(sized->createParam("A", asynParamInt32, &a) == asynSuccess &&
+           sized->createParam("B", asynParamInt32, &b) == asynSuccess &&
+           sized->createParam("C", asynParamInt32, &c) == asynSuccess && c == 2,
+           "a parameter table size is no limit");
     testOk1(findAsynPortDriver("NO_SUCH_PORT") == 0);
     testOk1(findAsynPortDriver(0) == 0);
 }
@@ -186,7 +192,7 @@ void testPortSetUp()
 
 MAIN(paramLibraryTest)
 {
-    testPlan(58);
+    testPlan(59);
     fixturePortDriver *driver = new fixturePortDriver("PL_PORT", nAddr, ASYN_CANBLOCK);
     testCreateAndFind(*driver);
     testUndefinedValues(*driver);
