@@ -54,7 +54,7 @@ static void reportDpCommon(FILE *fp, dpCommon *pdpCommon, const char *indent)
 {
     tracePvt *ptrace = &pdpCommon->trace;
 
-    fprintf(fp, "%sexceptionActive: %s exceptionUsers %d exceptionNotifys %d\n",
+    fprintf(fp, "%sexceptionActive:%s exceptionUsers %d exceptionNotifys %d\n",
             indent, yesNo(pdpCommon->exceptionActive),
             ellCount(&pdpCommon->exceptionUserList),
             ellCount(&pdpCommon->exceptionDone.waiters));

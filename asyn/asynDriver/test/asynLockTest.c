@@ -101,11 +101,12 @@ static void testQueueLockTimeout(void)
 
 /* A callback that locks its own port, as a driver calling SyncIO would */
 static asynStatus ownPortStatus;
+static epicsEventId ownPortDone;
 static void lockOwnPort(asynUser *pasynUser)
 {
     ownPortStatus = pasynManager->queueLockPort(pasynUser);
     if (ownPortStatus == asynSuccess) ownPortStatus = pasynManager->queueUnlockPort(pasynUser);
-    epicsEventMustTrigger(processDone);
+    epicsEventMustTrigger(ownPortDone);
 }
 
 static void testFromPortThread(void)
@@ -115,8 +116,9 @@ static void testFromPortThread(void)
     testDiag("queueLockPort from the port's own thread");
     ownPortStatus = asynError;
     pasynManager->queueRequest(pasynUser, asynQueuePriorityLow, 0.0);
-    testOk(epicsEventWaitWithTimeout(processDone, WAIT) == epicsEventOK &&
-           ownPortStatus == asynSuccess, "does not deadlock and succeeds");
+    testOk(epicsEventWaitWithTimeout(ownPortDone, WAIT) == epicsEventOK &&
+           ownPortStatus == asynSuccess, "does not deadlock and succeeds (%s)",
+           pasynManager->strStatus(ownPortStatus));
 }
 
 static int notifyLocks, notifyUnlocks;
@@ -161,6 +163,7 @@ MAIN(asynLockTest)
     testPlan(19);
     processDone = epicsEventMustCreate(epicsEventEmpty);
     busyEntered = epicsEventMustCreate(epicsEventEmpty);
+    ownPortDone = epicsEventMustCreate(epicsEventEmpty);
     testPortCreate("LB", ASYN_CANBLOCK, 1);
     testLockPort();
     testQueueLockPort();
