@@ -5,7 +5,9 @@
 
 namespace {
 
-/* One table entry: lock(), the operation, unlock(), its status */
+/* One table entry: lock(), the operation, unlock(), its status. Lock order: a queued request
+ * holds asynManager's port lock when it gets here, so the driver lock comes second; a driver
+ * holding its own lock must not wait for the port lock. */
 template <typename Method, Method method> struct locked;
 
 template <typename... Args, asynStatus (asynPortDriver::*method)(asynUser *, Args...)>
