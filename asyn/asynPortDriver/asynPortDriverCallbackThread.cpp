@@ -76,6 +76,9 @@ void asynPortDriver::startCallbackThread()
     opts.stackSize = epicsThreadGetStackSize(epicsThreadStackMedium);
     opts.joinable = 1;
     callbackThreadId = epicsThreadCreateOpt("asynPortDriverCallback", runCallbackTask, this, &opts);
+    if (!callbackThreadId)
+        asynPrint(pasynUserSelf, ASYN_TRACE_ERROR,
+                  "asynPortDriver:startCallbackThread: port %s: cannot start the callback thread\n", portName);
 }
 
 void asynPortDriver::stopCallbackThread()
