@@ -35,9 +35,6 @@ public:
     virtual asynStatus readFloat64Array(asynUser *pasynUser, epicsFloat64 *value, size_t nElements, size_t *nIn);
     virtual asynStatus writeFloat64Array(asynUser *pasynUser, epicsFloat64 *value, size_t nElements);
 
-    /* For tests that drive the port from "hardware" */
-    asynUser *selfUser() { return pasynUserSelf; }
-
     int P_Int32;
     int P_UInt32;
     int P_Float64;
