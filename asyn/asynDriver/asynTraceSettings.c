@@ -108,6 +108,7 @@ static asynStatus applyTrace(asynUser *pasynUser, traceSetter set,
         return asynSuccess;
     }
     pdpCommon = asynMgrDpCommon(puser);
+    /* Lock order: the port's manager lock (its device list), then the trace lock */
     epicsMutexMustLock(pport->asynManagerLock);
     epicsMutexMustLock(pglobals->traceLock);
     set(&pdpCommon->trace, pvalue);

@@ -232,6 +232,47 @@ static void testBlockProcessCallback(gate *pgate)
            "unblock without block fails: %s", pholder->errorMessage);
 }
 
+static asynUser *taggedDevice(const char *portName, int addr, int tag)
+{
+    asynUser *pasynUser = testUserCreate(portName, addr, recordProcess, NULL);
+
+    pasynUser->userPvt = (void *)(size_t)tag;
+    return pasynUser;
+}
+
+/* On a multi-device port a device-wide block holds back only that device */
+static void testBlockScope(gate *pgate)
+{
+    static const struct { int allDevices; int secondTag; const char *what; } cases[] = {
+        {0, 33, "a device block lets other devices' requests run"},
+        {1, 30, "a port block holds back every device"}
+    };
+    size_t i;
+
+    testDiag("blockProcessCallback on a multi-device port");
+    for (i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+        asynUser *pholder = taggedDevice("QM", 1, 30);
+        asynUser *psameDevice = taggedDevice("QM", 1, 32);
+        asynUser *potherDevice = taggedDevice("QM", 2, 33);
+
+        resetRecord();
+        pasynManager->blockProcessCallback(pholder, cases[i].allDevices);
+        gateClose(pgate);
+        pasynManager->queueRequest(pholder, asynQueuePriorityLow, 0.0);
+        pasynManager->queueRequest(psameDevice, asynQueuePriorityLow, 0.0);
+        pasynManager->queueRequest(potherDevice, asynQueuePriorityLow, 0.0);
+        gateOpen(pgate);
+        waitRecorded(cases[i].allDevices ? 1 : 2);
+        epicsThreadSleep(QUIET);
+        pasynManager->queueRequest(pholder, asynQueuePriorityLow, 0.0);
+        waitRecorded(cases[i].allDevices ? 2 : 3);
+        testOk(order[0] == 30 && order[1] == cases[i].secondTag &&
+               recordedCount() == (cases[i].allDevices ? 2 : 3), "%s", cases[i].what);
+        pasynManager->unblockProcessCallback(pholder, cases[i].allDevices);
+        testOk(waitRecorded(4), "unblock releases the rest");
+    }
+}
+
 static void testDisable(gate *pgate)
 {
     asynUser *pwaiting = tagged("QB", 40);
@@ -323,21 +364,24 @@ static void testNotConnected(void)
 
 MAIN(asynQueueTest)
 {
-    gate portGate;
+    gate portGate, multiGate;
 
-    testPlan(44);
+    testPlan(49);
     recordLock = epicsMutexMustCreate();
     recorded = epicsEventMustCreate(epicsEventEmpty);
     timedOut = epicsEventMustCreate(epicsEventEmpty);
     testOk1(testPortCreate("QB", ASYN_CANBLOCK, 1) != NULL);
     testOk1(testPortCreate("QS", 0, 1) != NULL);
     testOk1(testPortCreate("QN", ASYN_CANBLOCK, 0) != NULL);
+    testOk1(testPortCreate("QM", ASYN_CANBLOCK | ASYN_MULTIDEVICE, 1) != NULL);
     gateInit(&portGate, "QB");
+    gateInit(&multiGate, "QM");
     testPriorityOrder(&portGate);
     testTimeouts(&portGate);
     testCancel(&portGate);
     testBlockProcessCallback(&portGate);
     testDisable(&portGate);
+    testBlockScope(&multiGate);
     testFree();
     testSynchronousPort();
     testNotConnected();
