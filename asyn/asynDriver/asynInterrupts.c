@@ -15,12 +15,21 @@
 
 #include "asynManagerPvt.h"
 
+/* Threads walking one list at the same time; a thread beyond these still
+ * walks, but a change it makes meanwhile waits like any other thread's. */
+#define MAX_WALKER_THREADS 8
+
+typedef struct walker {
+    epicsThreadId thread;
+    int           depth;
+} walker;
+
 typedef struct interruptBase {
     ELLNODE        node;          /* on the port's interruptBaseList */
     ELLLIST        callbackList;  /* interruptNode: the users */
     ELLLIST        pendingList;   /* interruptNodePvt.pendingNode */
     int            walkers;
-    epicsThreadId  walkerThread;
+    walker         walkerThreads[MAX_WALKER_THREADS];
     waitList       walkDone;
     port          *pport;
     asynInterface *pasynInterface;
@@ -129,12 +138,26 @@ static interruptNodePvt *nodePvt(interruptNode *pnode)
     return containerOf(pnode, interruptNodePvt, nodePublic);
 }
 
+/* Manager lock held: this thread's slot (or a free one if add), or NULL */
+static walker *findWalker(interruptBase *pbase, epicsThreadId thread, int add)
+{
+    walker *pfree = NULL;
+    int i;
+
+    for (i = 0; i < MAX_WALKER_THREADS; i++) {
+        walker *pwalker = &pbase->walkerThreads[i];
+        if (pwalker->depth && pwalker->thread == thread) return pwalker;
+        if (!pwalker->depth && !pfree) pfree = pwalker;
+    }
+    return add ? pfree : NULL;
+}
+
 /* Manager lock held. Returns 1 if the change must wait for interruptEnd
  * because this thread is walking the list; waits out other walkers. */
 static int deferForWalk(interruptBase *pbase)
 {
     while (pbase->walkers) {
-        if (pbase->walkerThread == epicsThreadGetIdSelf()) return 1;
+        if (findWalker(pbase, epicsThreadGetIdSelf(), 0)) return 1;
         asynMgrWait(&pbase->walkDone, pbase->pport->asynManagerLock);
     }
     return 0;
@@ -232,11 +255,16 @@ asynStatus asynMgrFreeInterruptNode(asynUser *pasynUser, interruptNode *pnodePub
 asynStatus asynMgrInterruptStart(void *pasynPvt, ELLLIST **plist)
 {
     interruptBase *pbase = pasynPvt;
+    walker *pwalker;
 
     if (!pbase || !plist) return asynError;
     epicsMutexMustLock(pbase->pport->asynManagerLock);
+    pwalker = findWalker(pbase, epicsThreadGetIdSelf(), 1);
+    if (pwalker) {
+        pwalker->thread = epicsThreadGetIdSelf();
+        pwalker->depth++;
+    }
     pbase->walkers++;
-    pbase->walkerThread = epicsThreadGetIdSelf();
     *plist = &pbase->callbackList;
     epicsMutexUnlock(pbase->pport->asynManagerLock);
     return asynSuccess;
@@ -264,11 +292,13 @@ static void applyPending(interruptBase *pbase)
 asynStatus asynMgrInterruptEnd(void *pasynPvt)
 {
     interruptBase *pbase = pasynPvt;
+    walker *pwalker;
 
     if (!pbase) return asynError;
     epicsMutexMustLock(pbase->pport->asynManagerLock);
+    pwalker = findWalker(pbase, epicsThreadGetIdSelf(), 0);
+    if (pwalker) pwalker->depth--;
     if (pbase->walkers > 0 && --pbase->walkers == 0) {
-        pbase->walkerThread = NULL;
         applyPending(pbase);
         asynMgrWakeAll(&pbase->walkDone);
     }

@@ -129,17 +129,71 @@ static void testOtherThreadWaits(void *pasynPvt, asynUser *pasynUser)
     pasynManager->freeInterruptNode(pasynUser, rem.pnode);
 }
 
+typedef struct secondWalker {
+    void          *pasynPvt;
+    asynUser      *pasynUser;
+    interruptNode *pnode;
+    epicsEventId   added;
+    epicsEventId   finish;
+    epicsEventId   done;
+} secondWalker;
+
+static void walkAndAdd(void *arg)
+{
+    secondWalker *pwalker = arg;
+    ELLLIST *plist;
+
+    pasynManager->interruptStart(pwalker->pasynPvt, &plist);
+    pasynManager->addInterruptUser(pwalker->pasynUser, pwalker->pnode);
+    epicsEventMustTrigger(pwalker->added);
+    epicsEventMustWait(pwalker->finish);
+    pasynManager->interruptEnd(pwalker->pasynPvt);
+    epicsEventMustTrigger(pwalker->done);
+}
+
+static void testTwoWalkers(void *pasynPvt, asynUser *pasynUser)
+{
+    secondWalker second;
+    interruptNode *pfirst = pasynManager->createInterruptNode(pasynPvt);
+    ELLLIST *plist;
+
+    testDiag("two threads walking at once");
+    second.pasynPvt = pasynPvt;
+    second.pasynUser = pasynManager->duplicateAsynUser(pasynUser, NULL, NULL);
+    second.pnode = pasynManager->createInterruptNode(pasynPvt);
+    second.added = epicsEventMustCreate(epicsEventEmpty);
+    second.finish = epicsEventMustCreate(epicsEventEmpty);
+    second.done = epicsEventMustCreate(epicsEventEmpty);
+    pasynManager->interruptStart(pasynPvt, &plist);
+    epicsThreadMustCreate("walker", epicsThreadPriorityMedium,
+                          epicsThreadGetStackSize(epicsThreadStackSmall),
+                          walkAndAdd, &second);
+    testOk(epicsEventWaitWithTimeout(second.added, 5.0) == epicsEventOK,
+           "a walker's change does not wait for another thread's walk");
+    testOk(pasynManager->addInterruptUser(pasynUser, pfirst) == asynSuccess,
+           "neither does the first walker's, made while the second walks");
+    pasynManager->interruptEnd(pasynPvt);
+    epicsEventMustTrigger(second.finish);
+    testOk(epicsEventWaitWithTimeout(second.done, 5.0) == epicsEventOK &&
+           listCount(pasynPvt) == 2, "both are applied when the last walk ends");
+    pasynManager->removeInterruptUser(pasynUser, second.pnode);
+    pasynManager->freeInterruptNode(pasynUser, second.pnode);
+    pasynManager->removeInterruptUser(pasynUser, pfirst);
+    pasynManager->freeInterruptNode(pasynUser, pfirst);
+}
+
 MAIN(asynInterruptTest)
 {
     testPort *ptestPort;
     asynUser *pasynUser;
 
-    testPlan(20);
+    testPlan(23);
     ptestPort = testPortCreate("IS", ASYN_CANBLOCK, 1);
     pasynUser = testUserCreate("IS", -1, NULL, NULL);
     testRegistration(ptestPort, pasynUser);
     testMembership(ptestPort->interruptPvt, pasynUser);
     testChangesDuringWalk(ptestPort->interruptPvt, pasynUser);
     testOtherThreadWaits(ptestPort->interruptPvt, pasynUser);
+    testTwoWalkers(ptestPort->interruptPvt, pasynUser);
     return testDone();
 }
