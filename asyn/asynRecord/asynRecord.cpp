@@ -158,8 +158,19 @@ long special(DBADDR *paddr, int after)
     State *ps = stateOf(prec);
     int fieldIndex = dbGetFieldIndex(paddr);
 
-    if (!after || !ps)
+    if (!ps)
         return 0;
+    if (!after) {
+        /* Unbound, the record's asynUser would act on the global trace or on
+         * nothing: the write is refused */
+        bool needsPort = isTraceField(fieldIndex) || fieldIndex == asynRecordENBL ||
+                         fieldIndex == asynRecordAUCT;
+        if (needsPort && !ps->bound) {
+            setError(prec, "not connected to a port");
+            return S_db_noMod;
+        }
+        return 0;
+    }
     switch (fieldIndex) {
     case asynRecordPORT:
     case asynRecordADDR:
@@ -203,10 +214,6 @@ long special(DBADDR *paddr, int after)
         return 0;
     case asynRecordENBL:
     case asynRecordAUCT:
-        if (!ps->bound) {
-            setError(prec, "not connected to a port");
-            return -1;
-        }
         if ((fieldIndex == asynRecordENBL
                  ? pasynManager->enable(ps->pasynUser, prec->enbl)
                  : pasynManager->autoConnect(ps->pasynUser, prec->auct)) != asynSuccess)
@@ -214,8 +221,10 @@ long special(DBADDR *paddr, int after)
         requestRefresh(ps);
         return 0;
     }
-    if (writeTraceField(ps, fieldIndex))
+    if (isTraceField(fieldIndex)) {
+        writeTraceField(ps, fieldIndex);
         return 0;
+    }
     writeOption(ps, fieldIndex);
     return 0;
 }

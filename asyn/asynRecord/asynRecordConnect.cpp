@@ -7,9 +7,7 @@
  */
 #include <string.h>
 
-#include <alarm.h>
 #include <dbAccess.h>
-#include <recGbl.h>
 #include <epicsStdio.h>
 
 #include "asynRecord.h"
@@ -163,8 +161,8 @@ void bind(State *ps)
 
     unbind(ps);
     if (pasynManager->connectDevice(ps->pasynUser, prec->port, prec->addr) != asynSuccess) {
+        /* The next processing raises the alarm */
         setError(prec, "%s", ps->pasynUser->errorMessage);
-        recGblSetSevr(prec, COMM_ALARM, INVALID_ALARM);
         return;
     }
     ps->pasynUserControl = pasynManager->createAsynUser(controlCallback, controlTimeout);

@@ -130,8 +130,9 @@ void writeOption(State *ps, int fieldIndex);
 void writeEos(State *ps, bool output);
 void applyReadBack(State *ps);
 
-/* asynRecordTrace.cpp: handles a write of a trace field; false if index is not one */
-bool writeTraceField(State *ps, int fieldIndex);
+/* asynRecordTrace.cpp */
+bool isTraceField(int fieldIndex);
+void writeTraceField(State *ps, int fieldIndex);
 void refreshTraceFields(State *ps);
 
 /* asynRecordIo.cpp */

@@ -113,23 +113,23 @@ FILE *openTraceFile(asynRecord *prec, bool *pok)
 
 } // namespace
 
-bool writeTraceField(State *ps, int fieldIndex)
+bool isTraceField(int fieldIndex)
 {
-    asynRecord *prec = ps->prec;
     bool isTrace = fieldIndex == asynRecordTSIZ || fieldIndex == asynRecordTFIL;
     for (int i = 0; i < nMasks && !isTrace; i++)
         isTrace = fieldIndex == masks[i].maskIndex ||
                   (fieldIndex >= masks[i].firstBitIndex &&
                    fieldIndex < masks[i].firstBitIndex + masks[i].nBits);
-    if (!isTrace)
-        return false;
-    /* Not bound, the asynUser would change the global trace instead */
-    if (!ps->bound) {
-        setError(prec, "not connected to a port");
-        return true;
-    }
+    return isTrace;
+}
+
+/* Only for a record bound to a port: unbound, its asynUser would change the
+ * global trace instead */
+void writeTraceField(State *ps, int fieldIndex)
+{
+    asynRecord *prec = ps->prec;
     if (writeMask(ps, fieldIndex))
-        return true;
+        return;
     if (fieldIndex == asynRecordTSIZ) {
         if (prec->tsiz < 0 ||
             pasynTrace->setTraceIOTruncateSize(ps->pasynUser, (size_t)prec->tsiz) != asynSuccess)
@@ -143,7 +143,6 @@ bool writeTraceField(State *ps, int fieldIndex)
         }
     }
     refreshTraceFields(ps);
-    return true;
 }
 
 void refreshTraceFields(State *ps)
