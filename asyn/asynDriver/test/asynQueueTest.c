@@ -313,12 +313,15 @@ static void testFree(void)
     testOk(epicsEventWaitWithTimeout(freedItself, WAIT) == epicsEventOK,
            "a callback may free its own asynUser");
     gateInit(&later, "QB");
+    resetRecord();
     testOk1(gateClose(&later));
     pqueued = tagged("QB", 50);
     pasynManager->queueRequest(pqueued, asynQueuePriorityLow, 0.0);
     testOk(pasynManager->freeAsynUser(pqueued) == asynError,
            "a queued asynUser cannot be freed: %s", pqueued->errorMessage);
     gateOpen(&later);
+    testOk(waitRecorded(1) && pasynManager->freeAsynUser(pqueued) == asynSuccess,
+           "once it has run it can");
 }
 
 static epicsThreadId callerThread, callbackThread;
@@ -366,7 +369,7 @@ MAIN(asynQueueTest)
 {
     gate portGate, multiGate;
 
-    testPlan(49);
+    testPlan(50);
     recordLock = epicsMutexMustCreate();
     recorded = epicsEventMustCreate(epicsEventEmpty);
     timedOut = epicsEventMustCreate(epicsEventEmpty);
