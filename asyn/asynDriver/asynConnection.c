@@ -35,13 +35,13 @@ static void attemptConnect(dpCommon *pdpCommon)
     asynUser *pconnectUser = pdpCommon->pconnectUser;
     asynInterface *pcommonInterface;
     asynCommon *pasynCommon;
-    int retry, firstFailure;
+    int wanted, retry, firstFailure;
 
     epicsMutexMustLock(pport->asynManagerLock);
-    retry = pdpCommon->autoConnect && !pdpCommon->connected && pdpCommon->enabled;
-    epicsTimeGetCurrent(&pdpCommon->lastConnectChange);
+    wanted = pdpCommon->autoConnect && !pdpCommon->connected && pdpCommon->enabled;
+    if (wanted) epicsTimeGetCurrent(&pdpCommon->lastConnectChange);
     epicsMutexUnlock(pport->asynManagerLock);
-    if (!retry) return;
+    if (!wanted) return;
     pcommonInterface = asynMgrFindInterface(pconnectUser, asynCommonType, 1);
     if (!pcommonInterface) return;
     pasynCommon = pcommonInterface->pinterface;
