@@ -46,7 +46,9 @@ public:
     /* One processing: queues the I/O, or completes it (PACT set), or takes
      * the data an interrupt delivered. Returns 0, or -1 on failure. */
     long process();
-    /* I/O Intr scanning for the read DTYPs. */
+    /* I/O Intr scanning for the read DTYPs. With asyn:READBACK a Write
+     * record takes each value the driver's callbacks deliver instead of
+     * writing; asyn:INITIAL_READBACK reads its value once at init. */
     long ioIntrInfo(int cmd, IOSCANPVT *ppvt);
     /* The bytes a write sends: stringout VAL or waveform BPTR up to NORD,
      * each ending at its first NUL. */
@@ -63,6 +65,10 @@ private:
     };
 
     virtual void performIo();
+    virtual bool hasQueued();
+    virtual void discardQueued();
+    bool registerInterrupts();
+    void readInitial();
     bool connectWithoutDrvUser(DBLINK *plink);
     bool prepareCommand();
     bool prepareSourcePv();
@@ -100,6 +106,7 @@ private:
     std::deque<Delivered> delivered;
     size_t deliveredMax;        /* asyn:FIFO, at least 1 */
     bool keepOnlyLatest;        /* no asyn:FIFO: a new delivery replaces the old */
+    bool readbackTag;           /* Write with asyn:READBACK: follows the driver's callbacks */
 };
 
 } // namespace devAsyn

@@ -16,6 +16,7 @@
 #include <recGbl.h>
 
 #include "asynEpicsUtils.h"
+#include "asynOctetSyncIO.h"
 #include "devAsynOctet.h"
 
 namespace devAsyn {
@@ -23,7 +24,8 @@ namespace devAsyn {
 OctetBinding::OctetBinding(dbCommon *prec_, OctetKind kind_, const OctetBuffer &buffer_)
     : Binding(prec_, kind_ == octetWrite), kind(kind_), buffer(buffer_), poctet(0),
       interruptPvt(0), ioStatus(asynSuccess), requested(0), written(0), transferred(0),
-      truncated(false), failedInWrite(false), deliveredMax(1), keepOnlyLatest(true)
+      truncated(false), failedInWrite(false), deliveredMax(1), keepOnlyLatest(true),
+      readbackTag(false)
 {
     memset(&sourcePv, 0, sizeof sourcePv);
 }
@@ -103,7 +105,26 @@ bool OctetBinding::init(DBLINK *plink)
     int fifo = infoTagCount("asyn:FIFO", 0);
     keepOnlyLatest = fifo == 0;
     deliveredMax = fifo > 0 ? (size_t)fifo : 1;
+    if (kind == octetWrite) {
+        if (infoTagCount("asyn:INITIAL_READBACK", 0) != 0)
+            readInitial();
+        readbackTag = infoTagCount("asyn:READBACK", 0) != 0;
+        if (readbackTag)
+            registerInterrupts();
+    }
     return true;
+}
+
+/* The driver's value at init; a failure leaves the record's own */
+void OctetBinding::readInitial()
+{
+    size_t nread = 0;
+    int eomReason = 0;
+    asynStatus status = pasynOctetSyncIO->readOnce(port, addr, &io[0], io.size() - 1,
+                                                   pasynUser->timeout, &nread, &eomReason,
+                                                   drvInfo);
+    if (status == asynSuccess)
+        storeReply(&io[0], nread < io.size() ? nread : io.size() - 1, false);
 }
 
 size_t OctetBinding::outputLength() const
@@ -246,6 +267,9 @@ long OctetBinding::complete()
         setDeviceTime(pasynUser->timestamp);
     }
     raiseAlarm(asynSuccess, pasynUser->alarmStatus, pasynUser->alarmSeverity, isOutput);
+    /* Driver values that came during the write are taken now */
+    if (readbackTag && hasQueued())
+        requestReadback();
     return 0;
 }
 
@@ -273,15 +297,13 @@ long OctetBinding::process()
         return -1;
     if (prec->pact)
         return complete();
-    if (kind == octetRead) {
-        bool waiting;
-        {
-            epicsGuard<epicsMutex> guard(deliveredLock);
-            waiting = !delivered.empty();
-        }
-        if (waiting)
+    if (readbackPending) {
+        readbackPending = false;
+        if (hasQueued())
             return takeDelivered();
     }
+    if (kind == octetRead && hasQueued())
+        return takeDelivered();
     if (kind == octetWriteRead && !fetchSourcePv()) {
         recGblSetSevr(prec, LINK_ALARM, INVALID_ALARM);
         return -1;
@@ -329,8 +351,37 @@ void OctetBinding::interruptCallback(void *userPvt, asynUser *pasynUser, char *d
             self->delivered.pop_front();
         self->delivered.push_back(entry);
     }
-    if (needScan)
+    if (self->readbackTag)
+        self->requestReadback();
+    else if (needScan)
         scanIoRequest(self->ioScan);
+}
+
+bool OctetBinding::hasQueued()
+{
+    epicsGuard<epicsMutex> guard(deliveredLock);
+    return !delivered.empty();
+}
+
+void OctetBinding::discardQueued()
+{
+    epicsGuard<epicsMutex> guard(deliveredLock);
+    if (!delivered.empty())
+        delivered.pop_front();
+}
+
+bool OctetBinding::registerInterrupts()
+{
+    if (interruptPvt)
+        return true;
+    if (poctet->registerInterruptUser(drvPvt(), pasynUser, interruptCallback, this,
+                                      &interruptPvt) != asynSuccess) {
+        asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: cannot register for interrupts: %s\n",
+                  prec->name, pasynUser->errorMessage);
+        interruptPvt = 0;
+        return false;
+    }
+    return true;
 }
 
 long OctetBinding::ioIntrInfo(int cmd, IOSCANPVT *ppvt)
@@ -338,15 +389,9 @@ long OctetBinding::ioIntrInfo(int cmd, IOSCANPVT *ppvt)
     *ppvt = ioScan;
     if (!usable())
         return 0;
-    if (cmd == 0) {
-        if (poctet->registerInterruptUser(drvPvt(), pasynUser, interruptCallback, this,
-                                          &interruptPvt) != asynSuccess) {
-            asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: cannot register for interrupts: %s\n",
-                      prec->name, pasynUser->errorMessage);
-            interruptPvt = 0;
-            return -1;
-        }
-    } else if (interruptPvt) {
+    if (cmd == 0)
+        return registerInterrupts() ? 0 : -1;
+    if (interruptPvt) {
         poctet->cancelInterruptUser(drvPvt(), pasynUser, interruptPvt);
         interruptPvt = 0;
     }

@@ -172,6 +172,30 @@ void testBindingErrors()
     }
 }
 
+/* Outputs that take the driver's value instead of writing it */
+void testReadback()
+{
+    testDiag("output readback");
+    expectString("", "initOut", "init");
+    drain("ECHO_SYNC");
+    putAndWait("S:out", "follow");
+    for (int i = 0; i < 200; i++) {
+        char value[MAX_STRING_SIZE] = "";
+        long n = 1;
+        DBADDR addr;
+        dbNameToAddr("followOut", &addr);
+        dbGetField(&addr, DBR_STRING, value, NULL, &n, NULL);
+        if (strcmp(value, "follow") == 0) break;
+        epicsThreadSleep(0.01);
+    }
+    expectString("", "followOut", "follow");
+    /* followOut did not write it again: the echo holds it once */
+    processAndWait("S:in");
+    expectString("S:", "in", "follow");
+    processAndWait("S:in");
+    expectAlarm("S:in", TIMEOUT_ALARM, INVALID_ALARM);
+}
+
 struct EosRead {
     size_t maxchars;
     const char *data;
@@ -272,6 +296,9 @@ MAIN(testOctet)
     testdbReadDatabase("testOctet.db", NULL, "P=E:,PORT=ECHO_EOS");
     testdbReadDatabase("testOctet.db", NULL, "P=F:,PORT=ECHO_FLUSH");
     testdbReadDatabase("testOctetErrors.db", NULL, NULL);
+    testdbReadDatabase("testOctetReadback.db", NULL, NULL);
+    size_t n;
+    pasynOctetSyncIO->writeOnce("ECHO_SYNC", 0, "init", 4, 1.0, &n, NULL);
     eltc(0);
     testIocInitOk();
     eltc(1);
@@ -279,6 +306,7 @@ MAIN(testOctet)
     testPort("ECHO_SYNC", "S:");
     testPort("ECHO_ASYNC", "A:");
     testBindingErrors();
+    testReadback();
     testEosLayer();
     testFlushLayer();
 
