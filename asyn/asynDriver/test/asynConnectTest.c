@@ -40,6 +40,28 @@ static int isConnected(asynUser *pasynUser)
     return yesNo;
 }
 
+/* An exception callback that tries to remove itself */
+static asynStatus selfRemoveStatus;
+static void removeSelf(asynUser *pasynUser, asynException exception)
+{
+    (void)exception;
+    selfRemoveStatus = pasynManager->exceptionCallbackRemove(pasynUser);
+}
+
+static void testRemoveFromCallback(void)
+{
+    asynUser *pasynUser = testUserCreate("CS", -1, NULL, NULL);
+
+    testDiag("changing the exception list from an exception callback");
+    selfRemoveStatus = asynSuccess;
+    pasynManager->exceptionCallbackAdd(pasynUser, removeSelf);
+    pasynManager->enable(pasynUser, 1);
+    testOk(selfRemoveStatus == asynError,
+           "is refused instead of waiting for itself: %s", pasynUser->errorMessage);
+    testOk(pasynManager->exceptionCallbackRemove(pasynUser) == asynSuccess,
+           "outside the callback it works");
+}
+
 static void testConnectAtRegistration(void)
 {
     static const struct { const char *name; int attributes, autoConnect, connected; } ports[] = {
@@ -177,9 +199,10 @@ static void testDeviceNotConnectedOnBlockingPort(void)
 
 MAIN(asynConnectTest)
 {
-    testPlan(29);
+    testPlan(31);
     testConnectAtRegistration();
     testExceptions();
+    testRemoveFromCallback();
     testOnDemandConnect();
     testDevices();
     testDeviceNotConnectedOnBlockingPort();
