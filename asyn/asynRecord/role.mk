@@ -4,3 +4,4 @@ DBD += devAsynRecord.dbd
 asyn_SRCS += asynRecord.cpp asynRecordConnect.cpp asynRecordControl.cpp
 asyn_SRCS += asynRecordTrace.cpp asynRecordIo.cpp devAsynRecord.cpp
 asyn_SRCS += drvAsyn.c
+DB += asynRecord.db
