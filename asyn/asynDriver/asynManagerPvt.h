@@ -215,6 +215,10 @@ void asynMgrUnlockNotify(port *pport, asynUser *pasynUser);
 void asynMgrStartPortThread(port *pport, unsigned int priority,
                               unsigned int stackSize);
 void asynMgrWakePortThread(port *pport);
+void asynMgrMarkCallbackActive(userPvt *puser);
+void asynMgrCallLocked(port *pport, userPvt *puser, userCallback callback);
+void asynMgrFinishCallback(userPvt *puser, port *pport);
+void asynMgrStopTimer(userPvt *puser, port *pport);
 
 device *asynMgrFindDevice(port *pport, int addr);
 device *asynMgrFindOrCreateDevice(port *pport, int addr);

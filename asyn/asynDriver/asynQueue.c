@@ -1,9 +1,9 @@
 /* asynQueue.c
  *
- * queueRequest and what serves it. A non-blocking port runs the callback at
- * once in the caller's thread; a can-block port queues it on one of four
- * priority queues served by the port's own thread, so a blocked port never
- * holds up another. Also cancelRequest, the queue timeouts and
+ * queueRequest: a non-blocking port runs the callback at once in the
+ * caller's thread; a can-block port queues it on one of four priority queues
+ * served by the port's own thread (asynPortThread.c), so a blocked port
+ * never holds up another. Also cancelRequest, the queue timeouts and
  * blockProcessCallback.
  */
 #include <epicsStdio.h>
@@ -11,52 +11,8 @@
 #include <epicsEvent.h>
 #include <epicsThread.h>
 #include <epicsTimer.h>
-#include <taskwd.h>
 
 #include "asynManagerPvt.h"
-
-void asynMgrWakePortThread(port *pport)
-{
-    if (pport->notifyPortThread) epicsEventMustTrigger(pport->notifyPortThread);
-}
-
-/* Called when a process or timeout callback has returned */
-static void finishCallback(userPvt *puser, port *pport)
-{
-    int freeNow = 0;
-
-    epicsMutexMustLock(pport->asynManagerLock);
-    if (--puser->callbackActive == 0) {
-        puser->callbackThread = NULL;
-        freeNow = puser->freeAfterCallback;
-        puser->freeAfterCallback = 0;
-    }
-    if (puser->blockPortCount && !pport->dpc.pblockProcessHolder)
-        pport->dpc.pblockProcessHolder = puser;
-    if (puser->blockDeviceCount) {
-        dpCommon *pdpCommon = asynMgrDpCommon(puser);
-        if (!pdpCommon->pblockProcessHolder) pdpCommon->pblockProcessHolder = puser;
-    }
-    asynMgrWakeAll(&pport->callbackDone);
-    epicsMutexUnlock(pport->asynManagerLock);
-    if (freeNow) asynMgrFreeAsynUser(&puser->user);
-}
-
-/* Manager lock held */
-static void markCallbackActive(userPvt *puser)
-{
-    puser->callbackActive++;
-    puser->callbackThread = epicsThreadGetIdSelf();
-}
-
-static void callLocked(port *pport, userPvt *puser, userCallback callback)
-{
-    epicsMutexMustLock(pport->synchronousLock);
-    asynMgrLockNotify(pport, &puser->user);
-    callback(&puser->user);
-    asynMgrUnlockNotify(pport, &puser->user);
-    epicsMutexUnlock(pport->synchronousLock);
-}
 
 /* Timer thread: the request waited too long in its queue */
 static void requestTimeout(void *arg)
@@ -70,20 +26,20 @@ static void requestTimeout(void *arg)
     if (puser->isQueued && puser->timerStarted) {
         ellDelete(&pport->queueList[puser->priority], &puser->node);
         puser->isQueued = 0;
-        markCallbackActive(puser);
+        asynMgrMarkCallbackActive(puser);
         timedOut = 1;
     }
     puser->timerStarted = 0;
     epicsMutexUnlock(pport->asynManagerLock);
     if (!timedOut) return;
     puser->timeoutUser(&puser->user);
-    finishCallback(puser, pport);
+    asynMgrFinishCallback(puser, pport);
 }
 
 /* Stops the request's timer once it left the queue. Never called with the
  * manager lock held: a firing timer takes that lock, and cancelling waits for
  * a firing timer. */
-static void stopTimer(userPvt *puser, port *pport)
+void asynMgrStopTimer(userPvt *puser, port *pport)
 {
     if (!puser->timerStarted) return;
     epicsTimerCancel(puser->timer);
@@ -92,123 +48,10 @@ static void stopTimer(userPvt *puser, port *pport)
     epicsMutexUnlock(pport->asynManagerLock);
 }
 
-static int isBlockedFor(userPvt *puser, port *pport)
-{
-    userPvt *portHolder = pport->dpc.pblockProcessHolder;
-    userPvt *deviceHolder = asynMgrDpCommon(puser)->pblockProcessHolder;
-
-    return (portHolder && portHolder != puser) ||
-           (deviceHolder && deviceHolder != puser);
-}
-
 static int isHolder(userPvt *puser, port *pport)
 {
     return pport->dpc.pblockProcessHolder == puser ||
            asynMgrDpCommon(puser)->pblockProcessHolder == puser;
-}
-
-static int anyQueued(port *pport)
-{
-    int priority;
-
-    for (priority = 0; priority < NUMBER_QUEUE_PRIORITIES; priority++)
-        if (ellCount(&pport->queueList[priority])) return 1;
-    return 0;
-}
-
-/* Manager lock held */
-static userPvt *dequeue(port *pport, userPvt *puser)
-{
-    ellDelete(&pport->queueList[puser->priority], &puser->node);
-    puser->isQueued = 0;
-    markCallbackActive(puser);
-    return puser;
-}
-
-/* The next request the port thread may run, or NULL. Manager lock held;
- * released meanwhile for an auto-connect attempt. *pwait tells how long to
- * sleep when nothing can run (< 0: until woken). */
-static userPvt *nextRequest(port *pport, double *pwait)
-{
-    userPvt *puser;
-    int priority;
-
-    *pwait = -1.0;
-    if (!pport->dpc.enabled) return NULL;
-    puser = (userPvt *)ellFirst(&pport->queueList[asynQueuePriorityConnect]);
-    if (puser) return dequeue(pport, puser);
-    if (!pport->dpc.connected) {
-        if (!anyQueued(pport) || !pport->dpc.autoConnect) return NULL;
-        epicsMutexUnlock(pport->asynManagerLock);
-        asynMgrAutoConnectNow(&pport->dpc);
-        epicsMutexMustLock(pport->asynManagerLock);
-        if (!pport->dpc.connected) {
-            *pwait = AUTOCONNECT_MIN_INTERVAL;
-            return NULL;
-        }
-    }
-    for (priority = asynQueuePriorityHigh; priority >= asynQueuePriorityLow;
-         priority--) {
-        for (puser = (userPvt *)ellFirst(&pport->queueList[priority]); puser;
-             puser = (userPvt *)ellNext(&puser->node)) {
-            if (!asynMgrDpCommon(puser)->enabled) continue;
-            if (isBlockedFor(puser, pport)) continue;
-            return dequeue(pport, puser);
-        }
-    }
-    return NULL;
-}
-
-/* Port thread, no lock held: run one dequeued request */
-static void runRequest(port *pport, userPvt *puser)
-{
-    dpCommon *pdpCommon = asynMgrDpCommon(puser);
-    userCallback callback = puser->processUser;
-
-    stopTimer(puser, pport);
-    if (puser->priority != asynQueuePriorityConnect &&
-        !asynMgrIsUsable(pdpCommon)) {
-        if (pdpCommon->pdevice) asynMgrAutoConnectNow(pdpCommon);
-        if (!asynMgrIsUsable(pdpCommon) && puser->timeoutUser)
-            callback = puser->timeoutUser;
-    }
-    callLocked(pport, puser, callback);
-    finishCallback(puser, pport);
-}
-
-static void portThread(void *arg)
-{
-    port *pport = arg;
-
-    epicsMutexMustLock(pport->asynManagerLock);
-    for (;;) {
-        double wait;
-        userPvt *puser = nextRequest(pport, &wait);
-
-        epicsMutexUnlock(pport->asynManagerLock);
-        if (puser) {
-            runRequest(pport, puser);
-        } else if (wait < 0) {
-            epicsEventMustWait(pport->notifyPortThread);
-        } else {
-            epicsEventWaitWithTimeout(pport->notifyPortThread, wait);
-        }
-        epicsMutexMustLock(pport->asynManagerLock);
-    }
-}
-
-void asynMgrStartPortThread(port *pport, unsigned int priority,
-                            unsigned int stackSize)
-{
-    int i;
-
-    for (i = 0; i < NUMBER_QUEUE_PRIORITIES; i++) ellInit(&pport->queueList[i]);
-    pport->notifyPortThread = epicsEventMustCreate(epicsEventEmpty);
-    if (priority == 0) priority = epicsThreadPriorityMedium;
-    if (stackSize == 0) stackSize = epicsThreadGetStackSize(epicsThreadStackMedium);
-    pport->threadId = epicsThreadMustCreate(pport->portName, priority, stackSize,
-                                            portThread, pport);
-    taskwdInsert(pport->threadId, NULL, NULL);
 }
 
 /* Why a request of this user cannot be accepted now, with its status */
@@ -274,10 +117,10 @@ static asynStatus runSynchronously(asynUser *pasynUser, port *pport,
         if (!asynMgrIsUsable(pdpCommon)) return notConnected(pasynUser, pdpCommon);
     }
     epicsMutexMustLock(pport->asynManagerLock);
-    markCallbackActive(puser);
+    asynMgrMarkCallbackActive(puser);
     epicsMutexUnlock(pport->asynManagerLock);
-    callLocked(pport, puser, puser->processUser);
-    finishCallback(puser, pport);
+    asynMgrCallLocked(pport, puser, puser->processUser);
+    asynMgrFinishCallback(puser, pport);
     return asynSuccess;
 }
 
@@ -351,7 +194,7 @@ asynStatus asynMgrCancelRequest(asynUser *pasynUser, int *wasQueued)
         removed = 1;
     }
     epicsMutexUnlock(pport->asynManagerLock);
-    stopTimer(puser, pport);
+    asynMgrStopTimer(puser, pport);
     epicsMutexMustLock(pport->asynManagerLock);
     /* Wait for a running callback, unless it is the one calling us */
     while (puser->callbackActive &&

@@ -8,6 +8,7 @@ asyn_SRCS += asynUsers.c
 asyn_SRCS += asynPortRegistry.c
 asyn_SRCS += asynInterfaces.c
 asyn_SRCS += asynQueue.c
+asyn_SRCS += asynPortThread.c
 asyn_SRCS += asynPortLock.c
 asyn_SRCS += asynConnection.c
 asyn_SRCS += asynExceptions.c
