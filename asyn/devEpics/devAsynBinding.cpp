@@ -50,20 +50,22 @@ void Binding::disable(const char *why)
     prec->sevr = prec->nsev;
 }
 
+/* Which of the two link forms to parse: asynInt32 accepts both, told apart by the text. */
+static LinkForm formOf(DBLINK *plink, LinkForm form)
+{
+    if (form != linkAsynOrMask) return form;
+    const char *text = plink->type == INST_IO ? plink->value.instio.string : 0;
+    return text && strstr(text, "asynMask(") ? linkAsynMask : linkAsyn;
+}
+
 bool Binding::connectPort(DBLINK *plink, LinkForm form)
 {
     asynStatus status;
-    if (form == linkAsyn) {
-        status = pasynEpicsUtils->parseLink(pasynUser, plink, &port, &addr, &drvInfo);
-    } else if (form == linkAsynMask) {
+    if (formOf(plink, form) == linkAsynMask) {
         status = pasynEpicsUtils->parseLinkMask(pasynUser, plink, &port, &addr, &mask, &drvInfo);
         hasMask = status == asynSuccess;
     } else {
         status = pasynEpicsUtils->parseLink(pasynUser, plink, &port, &addr, &drvInfo);
-        if (status != asynSuccess) {
-            status = pasynEpicsUtils->parseLinkMask(pasynUser, plink, &port, &addr, &mask, &drvInfo);
-            hasMask = status == asynSuccess;
-        }
     }
     if (status != asynSuccess) {
         char why[256];
@@ -94,8 +96,8 @@ bool Binding::resolveDrvInfo()
     asynStatus status = pif->create(pdrvUser->drvPvt, pasynUser, drvInfo, 0, 0);
     if (status == asynSuccess) return true;
     char why[256];
-    epicsSnprintf(why, sizeof why, "port \"%s\" does not know drvInfo \"%s\": %s",
-                  port, drvInfo, pasynUser->errorMessage);
+    epicsSnprintf(why, sizeof why, "port \"%s\" address %d rejects drvInfo \"%s\": %s",
+                  port, addr, drvInfo, pasynUser->errorMessage);
     disable(why);
     return false;
 }
