@@ -136,7 +136,10 @@ size_t OctetBinding::outputLength() const
     return nul ? (size_t)((const char *)nul - buffer.data) : limit;
 }
 
-/* The value of the WriteRead source PV, with its escapes translated */
+/* The value of the WriteRead source PV, with its escapes translated. The
+ * other record is read without taking its lock: taking a second lock set
+ * while this record's is held could deadlock, and a string read at worst
+ * sees a value being replaced. */
 bool OctetBinding::fetchSourcePv()
 {
     char value[MAX_STRING_SIZE + 1];
