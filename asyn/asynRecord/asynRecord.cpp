@@ -95,6 +95,7 @@ long initRecord(dbCommon *pcommon, int pass)
         return 0;
     }
     State *ps = new State(prec);
+    prepareRefresh(ps);
     prec->rpvt = ps;
     ps->pasynUser = pasynManager->createAsynUser(ioCallback, ioTimeout);
     ps->pasynUser->userPvt = ps;

@@ -112,13 +112,15 @@ void resolveReason(State *ps)
 
 } // namespace
 
+void prepareRefresh(State *ps)
+{
+    callbackSetCallback(refresh, &ps->refreshCallback);
+    callbackSetPriority(priorityLow, &ps->refreshCallback);
+    callbackSetUser(ps, &ps->refreshCallback);
+}
+
 void requestRefresh(State *ps)
 {
-    if (!ps->refreshCallback.callback) {
-        callbackSetCallback(refresh, &ps->refreshCallback);
-        callbackSetPriority(priorityLow, &ps->refreshCallback);
-        callbackSetUser(ps, &ps->refreshCallback);
-    }
     callbackRequest(&ps->refreshCallback);
 }
 

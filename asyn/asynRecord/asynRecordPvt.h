@@ -120,6 +120,7 @@ asynInterface *selectedInterface(State *ps);
 /* asynRecordConnect.cpp */
 void bind(State *ps);
 void unbind(State *ps);
+void prepareRefresh(State *ps);        /* once, before the state is shared */
 void requestRefresh(State *ps);
 
 /* asynRecordControl.cpp */
