@@ -111,8 +111,17 @@ int asynOctetConnect(const char *entry, const char *port, int addr,
         return -1;
     }
     pentry = (octetEntry *)calloc(1, sizeof(*pentry));
-    pentry->bufferLen = buffer_len > 0 ? (size_t)buffer_len : DEFAULT_BUFFER_LEN;
-    pentry->buffer = (char *)calloc(1, pentry->bufferLen + 1);
+    if (pentry) {
+        pentry->bufferLen = buffer_len > 0 ? (size_t)buffer_len : DEFAULT_BUFFER_LEN;
+        pentry->buffer = (char *)calloc(1, pentry->bufferLen + 1);
+    }
+    if (!pentry || !pentry->buffer) {
+        unlockEntries();
+        printf("asynOctetConnect: no memory for a buffer of %d bytes\n", buffer_len);
+        free(pentry);
+        pasynOctetSyncIO->disconnect(pasynUser);
+        return -1;
+    }
     pentry->name = epicsStrDup(entry);
     pentry->pasynUser = pasynUser;
     pentry->timeout = timeout > 0 ? timeout : DEFAULT_TIMEOUT;
