@@ -15,6 +15,7 @@
 #include <devSup.h>
 #include <epicsStdio.h>
 #include <errlog.h>
+#include <cantProceed.h>
 #include <recGbl.h>
 #include <recSup.h>
 
@@ -82,15 +83,28 @@ using namespace asynRec;
 
 namespace {
 
+/* A buffer of *psize bytes (plus one for a NUL); a size that cannot be had
+ * falls back to the default */
+char *allocBuffer(asynRecord *prec, epicsInt32 *psize, const char *field)
+{
+    const epicsInt32 fallback = 80;
+    if (*psize < 1) *psize = 1;
+    char *buffer = static_cast<char *>(calloc((size_t)*psize + 1, 1));
+    if (!buffer) {
+        errlogPrintf("%s: no memory for %s = %d, using %d\n", prec->name, field, *psize, fallback);
+        *psize = fallback;
+        buffer = static_cast<char *>(callocMustSucceed((size_t)fallback + 1, 1, prec->name));
+    }
+    return buffer;
+}
+
 long initRecord(dbCommon *pcommon, int pass)
 {
     asynRecord *prec = reinterpret_cast<asynRecord *>(pcommon);
     if (pass == 0) {
-        if (prec->omax < 1) prec->omax = 1;
-        if (prec->imax < 1) prec->imax = 1;
-        prec->optr = static_cast<char *>(calloc((size_t)prec->omax, 1));
-        prec->iptr = static_cast<char *>(calloc((size_t)prec->imax + 1, 1));
-        prec->errptr = static_cast<char *>(calloc(errorSize, 1));
+        prec->optr = allocBuffer(prec, &prec->omax, "OMAX");
+        prec->iptr = allocBuffer(prec, &prec->imax, "IMAX");
+        prec->errptr = static_cast<char *>(callocMustSucceed(errorSize, 1, prec->name));
         if (prec->nowt > prec->omax) prec->nowt = prec->omax;
         return 0;
     }
