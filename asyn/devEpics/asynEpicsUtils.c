@@ -33,7 +33,7 @@ static asynStatus linkError(asynUser *pasynUser, const char *what, const char *s
 static const char *parsePort(const char *p, char **port)
 {
     const char *end;
-    p = skipSeparators(p);
+    while (*p && isspace((unsigned char)*p)) p++;
     end = p;
     while (*end && *end != ')' && !isSeparator(*end)) end++;
     if (end == p) return NULL;
