@@ -113,7 +113,7 @@ protected:
         } else {
             io.status = pif->read(drvPvt(), pasynUser, buffer, pwf->nelm, &nIn);
         }
-        if (io.status != asynSuccess) traceError(isOutput ? "write failed" : "read failed");
+        traceIoStatus(io.status, isOutput ? "write failed" : "read failed");
         io.received = nIn;
         io.time = pasynUser->timestamp;
         io.alarmStatus = pasynUser->alarmStatus;

@@ -18,7 +18,8 @@ namespace devAsyn {
 Binding::Binding(dbCommon *prec_, bool isOutput_)
     : prec(prec_), isOutput(isOutput_), pasynUser(0), pinterface(0), port(0), drvInfo(0),
       addr(0), hasMask(false), mask(0), canBlock(false), connected(false), ioScan(0),
-      readbackPending(false), readbackQueued(false), lastQueueStatus(asynSuccess)
+      readbackPending(false), readbackQueued(false), lastQueueStatus(asynSuccess),
+      lastIoStatus(asynSuccess)
 {
     memset(&completion, 0, sizeof completion);
     memset(&readbackRequest, 0, sizeof readbackRequest);
@@ -211,6 +212,12 @@ void Binding::readbackCallback(CALLBACK *pcb)
 void Binding::traceError(const char *what) const
 {
     asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: %s: %s\n", prec->name, what, pasynUser->errorMessage);
+}
+
+void Binding::traceIoStatus(asynStatus status, const char *what)
+{
+    if (status != asynSuccess && status != lastIoStatus) traceError(what);
+    lastIoStatus = status;
 }
 
 } // namespace devAsyn

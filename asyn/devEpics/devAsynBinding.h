@@ -96,6 +96,9 @@ protected:
     asynStatus queueIo();
     /* An error message prefixed with the record name, through the asyn trace. */
     void traceError(const char *what) const;
+    /* The same for the result of an I/O, said when a failure starts or changes, not at every
+     * processing of a record that keeps failing. */
+    void traceIoStatus(asynStatus status, const char *what);
 
     /* Outputs that follow the driver: a driver callback has queued a value; the record is
      * processed once per queued value in an EPICS callback thread, under the record lock, with
@@ -117,6 +120,8 @@ protected:
     bool canBlock;
     bool connected;
     IOSCANPVT ioScan;
+    /* Lock order: record lock, port lock, driver lock, then guard. guard is innermost: nothing
+     * that takes a lock or waits is called while it is held. */
     epicsMutex guard;       /* queued driver values and readbackQueued; held only briefly */
     bool readbackPending;   /* under the record lock: this processing takes a queued value */
 
@@ -129,6 +134,7 @@ private:
     CALLBACK readbackRequest;
     bool readbackQueued;
     asynStatus lastQueueStatus;
+    asynStatus lastIoStatus;
 };
 
 /* The binding of a record (dpvt always holds a Binding*), or NULL if init_record never ran. */

@@ -120,7 +120,7 @@ protected:
         else
             result.status = Iface::read(table(), drvPvt(), pasynUser, &result.value, mask);
         if (!isOutput && result.status == asynSuccess) result.value = normalize(result.value);
-        if (result.status != asynSuccess) traceError(isOutput ? "write failed" : "read failed");
+        traceIoStatus(result.status, isOutput ? "write failed" : "read failed");
         result.time = pasynUser->timestamp;
         result.alarmStatus = pasynUser->alarmStatus;
         result.alarmSeverity = pasynUser->alarmSeverity;

@@ -50,6 +50,11 @@ void testInt32(const TestPort &port)
     testLong(PV("mbbiInt.VAL"), 2);            /* (500 & 6) >> 1 */
     testLong(PV("liInt.VAL"), 500);
 
+    putDouble(PV("aiIntLinear.EGUF"), 200.0);  /* ESLO follows EGUF over the driver's range */
+    testDouble(PV("aiIntLinear.ESLO"), 0.2);
+    processRecord(PV("aiIntLinear"));
+    testDouble(PV("aiIntLinear.VAL"), 100.0);
+
     testDiag("%s a 12-bit bipolar link sign-extends and converts over -2048..2047", port.prefix);
     d->publishInt(d->pInt, 0x800);
     processRecord(PV("aiIntBipolar"));
@@ -138,7 +143,14 @@ void testInterrupts(const TestPort &port)
     d->publishInt(d->pInt, 42);
     testSyncCallback();
     testLong(PV("loIntReadback.VAL"), 42);
+    d->publishInt(d->pInt, 420);
+    testSyncCallback();
+    testLong(PV("aoIntReadback.RVAL"), 420);
+    testDouble(PV("aoIntReadback.VAL"), 42.0);
     testOk1(d->writes(d->pInt) == writes);
+    d->publishBits(d->pBits, 0x20, 0x30);
+    testSyncCallback();
+    testLong(PV("mbboBitsReadback.VAL"), 1);   /* raw 2 is state 1 (ONVL) */
     d->publishDouble(d->pFloat, 2.5);
     testSyncCallback();
     testDouble(PV("aiFloatIntr.VAL"), 2.5);
@@ -151,7 +163,7 @@ void testInterrupts(const TestPort &port)
     d->publishInt(d->pInt, 8, asynError);
     testSyncCallback();
     testAlarm(PV("liIntIntr"), READ_ALARM, INVALID_ALARM);
-    testLong(PV("liIntIntr.VAL"), 42);         /* a failed value is not taken */
+    testLong(PV("liIntIntr.VAL"), 420);        /* a failed value is not taken */
     d->setAlarm(d->pInt, HIGH_ALARM, MINOR_ALARM);
     d->publishInt(d->pInt, 9);
     testSyncCallback();
