@@ -63,8 +63,13 @@ public:
     {
         *pscan = ioScan;
         if (!usable()) return 0;
-        if (!detach) registerInterrupts();
-        else if (!readbackTag) cancelInterrupts();
+        if (!detach) {
+            registerInterrupts();
+        } else if (!readbackTag) {
+            cancelInterrupts();
+            Guard g(guard);
+            ring.resize(ring.capacity());   /* values left from I/O Intr are stale now */
+        }
         return 0;
     }
 
