@@ -101,12 +101,14 @@ private:
     bool failedInWrite;
 
     /* Data from interrupts, waiting for the scan they requested. The lock
-     * guards only this queue and is never held while taking another lock. */
+     * guards only this queue and is innermost: nothing that takes a lock or
+     * waits is called while it is held. */
     epicsMutex deliveredLock;
     std::deque<Delivered> delivered;
     size_t deliveredMax;        /* asyn:FIFO, at least 1 */
     bool keepOnlyLatest;        /* no asyn:FIFO: a new delivery replaces the old */
     bool readbackTag;           /* Write with asyn:READBACK: follows the driver's callbacks */
+    asynStatus lastQueueFailure;
 };
 
 } // namespace devAsyn

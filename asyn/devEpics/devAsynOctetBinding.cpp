@@ -25,7 +25,7 @@ OctetBinding::OctetBinding(dbCommon *prec_, OctetKind kind_, const OctetBuffer &
     : Binding(prec_, kind_ == octetWrite), kind(kind_), buffer(buffer_), poctet(0),
       interruptPvt(0), ioStatus(asynSuccess), requested(0), written(0), transferred(0),
       truncated(false), failedInWrite(false), deliveredMax(1), keepOnlyLatest(true),
-      readbackTag(false)
+      readbackTag(false), lastQueueFailure(asynSuccess)
 {
     memset(&sourcePv, 0, sizeof sourcePv);
 }
@@ -163,12 +163,10 @@ asynStatus OctetBinding::writeBytes(const char *data, size_t len)
     requested = len;
     asynStatus status = poctet->write(drvPvt(), pasynUser, data, len, &nwritten);
     written = nwritten;
-    if (status != asynSuccess) {
+    if (status != asynSuccess)
         failedInWrite = true;
-        traceError("write failed");
-    } else {
+    else
         asynPrintIO(pasynUser, ASYN_TRACEIO_DEVICE, data, nwritten, "%s: wrote\n", prec->name);
-    }
     return status;
 }
 
@@ -187,9 +185,7 @@ asynStatus OctetBinding::readReply()
     truncated = nread == room && !(eomReason & (ASYN_EOM_EOS | ASYN_EOM_END));
     io[nread] = 0;
     transferred = nread;
-    if (status != asynSuccess)
-        traceError("read failed");
-    else
+    if (status == asynSuccess)
         asynPrintIO(pasynUser, ASYN_TRACEIO_DEVICE, &io[0], nread,
                     "%s: read %lu bytes, eomReason 0x%x\n", prec->name,
                     (unsigned long)nread, eomReason);
@@ -216,6 +212,7 @@ void OctetBinding::performIo()
         ioStatus = writeBytes(&io[0], requested);
         break;
     }
+    traceIoStatus(ioStatus, failedInWrite ? "write failed" : "read failed");
 }
 
 asynStatus OctetBinding::queueOctetIo()
@@ -225,9 +222,12 @@ asynStatus OctetBinding::queueOctetIo()
     asynStatus status = pasynManager->queueRequest(pasynUser, asynQueuePriorityMedium, 0.0);
     if (status != asynSuccess) {
         prec->pact = 0;
-        asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: queueRequest failed: %s\n",
-                  prec->name, pasynUser->errorMessage);
+        /* Said when the failure starts or changes, not at every processing */
+        if (status != lastQueueFailure)
+            asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: queueRequest failed: %s\n",
+                      prec->name, pasynUser->errorMessage);
     }
+    lastQueueFailure = status;
     return status;
 }
 
@@ -245,7 +245,7 @@ void OctetBinding::storeReply(const char *data, size_t len, bool cut)
     if (buffer.length)
         *buffer.length = (epicsUInt32)len;
     if (cut) {
-        asynPrint(pasynUser, ASYN_TRACE_ERROR,
+        asynPrint(pasynUser, ASYN_TRACE_WARNING,
                   "%s: reply longer than the record's %lu bytes, truncated\n",
                   prec->name, (unsigned long)buffer.size);
         recGblSetSevr(prec, READ_ALARM, MINOR_ALARM);
@@ -261,7 +261,7 @@ long OctetBinding::complete()
         return -1;
     }
     if (kind != octetRead && written < requested) {
-        asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: wrote %lu of %lu bytes\n", prec->name,
+        asynPrint(pasynUser, ASYN_TRACE_WARNING, "%s: wrote %lu of %lu bytes\n", prec->name,
                   (unsigned long)written, (unsigned long)requested);
         recGblSetSevr(prec, WRITE_ALARM, MINOR_ALARM);
     }
