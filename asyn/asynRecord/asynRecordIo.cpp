@@ -1,10 +1,9 @@
 /* asynRecordIo.cpp
  *
- * The I/O of one processing on the interface IFACE selects, as TMOD says,
- * and I/O Intr scanning. startIo takes what is to be written from the
+ * The I/O of one processing on the interface IFACE selects, as TMOD says. startIo takes what is to be written from the
  * fields and queues the request; ioCallback does the I/O on the record's
  * own buffers (in the port thread of a can-block port); finishIo stores the
- * results in the fields.
+ * results in the fields. I/O Intr is asynRecordIntr.cpp's.
  */
 #include <string.h>
 
@@ -12,7 +11,6 @@
 #include <dbAccess.h>
 #include <epicsStdio.h>
 #include <epicsString.h>
-#include <menuScan.h>
 #include <recGbl.h>
 
 #include "asynRecord.h"
@@ -24,14 +22,14 @@
 
 namespace asynRec {
 
-namespace {
-
 const char *interfaceName(epicsEnum16 iface)
 {
     static const char *const names[] = {asynOctetType, asynInt32Type, asynUInt32DigitalType,
                                         asynFloat64Type};
     return iface < 4 ? names[iface] : "unknown interface";
 }
+
+namespace {
 
 bool writes(epicsEnum16 tmod)
 {
@@ -187,6 +185,8 @@ void setString(char *field, size_t size, const char *data, size_t len)
     field[len] = 0;
 }
 
+} // namespace
+
 /* AINP or BINP, and TINP, from octet input */
 void storeInput(asynRecord *prec, const char *data, size_t len)
 {
@@ -201,8 +201,6 @@ void storeInput(asynRecord *prec, const char *data, size_t len)
     epicsStrnEscapedFromRaw(prec->tinp, sizeof prec->tinp, data, len);
     prec->tinp[sizeof prec->tinp - 1] = 0;
 }
-
-} // namespace
 
 /* Queues this processing's I/O; a failure is shown in the fields */
 asynStatus startIo(State *ps)
@@ -280,161 +278,6 @@ void finishIo(State *ps)
         setError(prec, "%s", ps->ioError.c_str());
         recGblSetSevr(prec, ps->failedInWrite ? WRITE_ALARM : READ_ALARM, MAJOR_ALARM);
     }
-}
-
-/* I/O Intr: the data an interrupt delivered, if any, goes into the fields */
-bool takeInterrupt(State *ps)
-{
-    asynRecord *prec = ps->prec;
-    epicsGuard<epicsMutex> guard(ps->lock);
-    if (!ps->gotInterrupt)
-        return false;
-    ps->gotInterrupt = false;
-    switch (prec->iface) {
-    case asynINTERFACE_OCTET:
-        storeInput(prec, ps->interruptData.empty() ? "" : &ps->interruptData[0],
-                   ps->interruptData.size());
-        prec->eomr = (epicsEnum16)(ps->interruptEom & 7);
-        break;
-    case asynINTERFACE_INT32: prec->i32inp = ps->interruptInt32; break;
-    case asynINTERFACE_UINT32: prec->ui32inp = ps->interruptUInt32; break;
-    case asynINTERFACE_FLOAT64: prec->f64inp = ps->interruptFloat64; break;
-    }
-    return true;
-}
-
-namespace {
-
-/* The interrupt callbacks keep the latest value; one scan takes it */
-void delivered(State *ps)
-{
-    scanIoRequest(ps->ioScan);
-}
-
-void octetInterrupt(void *userPvt, asynUser *, char *data, size_t numchars, int eomReason)
-{
-    State *ps = static_cast<State *>(userPvt);
-    if (!interruptAccept) return;
-    {
-        epicsGuard<epicsMutex> guard(ps->lock);
-        ps->interruptData.assign(data, data + numchars);
-        ps->interruptEom = eomReason;
-        ps->gotInterrupt = true;
-    }
-    delivered(ps);
-}
-
-void int32Interrupt(void *userPvt, asynUser *, epicsInt32 value)
-{
-    State *ps = static_cast<State *>(userPvt);
-    if (!interruptAccept) return;
-    {
-        epicsGuard<epicsMutex> guard(ps->lock);
-        ps->interruptInt32 = value;
-        ps->gotInterrupt = true;
-    }
-    delivered(ps);
-}
-
-void uint32Interrupt(void *userPvt, asynUser *, epicsUInt32 value)
-{
-    State *ps = static_cast<State *>(userPvt);
-    if (!interruptAccept) return;
-    {
-        epicsGuard<epicsMutex> guard(ps->lock);
-        ps->interruptUInt32 = value;
-        ps->gotInterrupt = true;
-    }
-    delivered(ps);
-}
-
-void float64Interrupt(void *userPvt, asynUser *, epicsFloat64 value)
-{
-    State *ps = static_cast<State *>(userPvt);
-    if (!interruptAccept) return;
-    {
-        epicsGuard<epicsMutex> guard(ps->lock);
-        ps->interruptFloat64 = value;
-        ps->gotInterrupt = true;
-    }
-    delivered(ps);
-}
-
-} // namespace
-
-void registerInterrupt(State *ps)
-{
-    asynRecord *prec = ps->prec;
-    asynInterface *pif = selectedInterface(ps);
-    asynStatus status = asynError;
-
-    if (!ps->ioIntrWanted || !ps->bound || ps->interruptInterface)
-        return;
-    if (!pif) {
-        setError(prec, "port %s has no %s interface", prec->port, interfaceName(prec->iface));
-        return;
-    }
-    switch (prec->iface) {
-    case asynINTERFACE_OCTET:
-        status = static_cast<asynOctet *>(pif->pinterface)->registerInterruptUser(
-            pif->drvPvt, ps->pasynUser, octetInterrupt, ps, &ps->interruptPvt);
-        break;
-    case asynINTERFACE_INT32:
-        status = static_cast<asynInt32 *>(pif->pinterface)->registerInterruptUser(
-            pif->drvPvt, ps->pasynUser, int32Interrupt, ps, &ps->interruptPvt);
-        break;
-    case asynINTERFACE_UINT32:
-        status = static_cast<asynUInt32Digital *>(pif->pinterface)->registerInterruptUser(
-            pif->drvPvt, ps->pasynUser, uint32Interrupt, ps, prec->ui32mask, &ps->interruptPvt);
-        break;
-    case asynINTERFACE_FLOAT64:
-        status = static_cast<asynFloat64 *>(pif->pinterface)->registerInterruptUser(
-            pif->drvPvt, ps->pasynUser, float64Interrupt, ps, &ps->interruptPvt);
-        break;
-    }
-    if (status != asynSuccess) {
-        setError(prec, "cannot register for %s interrupts: %s", interfaceName(prec->iface),
-                 ps->pasynUser->errorMessage);
-        return;
-    }
-    ps->interruptInterface = pif;
-}
-
-void cancelInterrupt(State *ps)
-{
-    asynInterface *pif = ps->interruptInterface;
-    if (!pif)
-        return;
-    /* Every interface table has cancelInterruptUser(drvPvt, pasynUser, pvt);
-     * which table it is follows from the interface type registered */
-    const char *type = pif->interfaceType;
-    if (strcmp(type, asynOctetType) == 0)
-        static_cast<asynOctet *>(pif->pinterface)->cancelInterruptUser(
-            pif->drvPvt, ps->pasynUser, ps->interruptPvt);
-    else if (strcmp(type, asynInt32Type) == 0)
-        static_cast<asynInt32 *>(pif->pinterface)->cancelInterruptUser(
-            pif->drvPvt, ps->pasynUser, ps->interruptPvt);
-    else if (strcmp(type, asynUInt32DigitalType) == 0)
-        static_cast<asynUInt32Digital *>(pif->pinterface)->cancelInterruptUser(
-            pif->drvPvt, ps->pasynUser, ps->interruptPvt);
-    else if (strcmp(type, asynFloat64Type) == 0)
-        static_cast<asynFloat64 *>(pif->pinterface)->cancelInterruptUser(
-            pif->drvPvt, ps->pasynUser, ps->interruptPvt);
-    ps->interruptInterface = 0;
-    ps->interruptPvt = 0;
-    epicsGuard<epicsMutex> guard(ps->lock);
-    ps->gotInterrupt = false;
-}
-
-long ioIntrInfo(State *ps, int cmd, IOSCANPVT *ppvt)
-{
-    *ppvt = ps->ioScan;
-    ps->ioIntrWanted = cmd == 0;
-    if (cmd == 0)
-        registerInterrupt(ps);
-    else
-        cancelInterrupt(ps);
-    return 0;
 }
 
 } // namespace asynRec

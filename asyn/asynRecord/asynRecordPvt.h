@@ -6,7 +6,8 @@
  *   asynRecordConnect.cpp  binding to PORT/ADDR/DRVINFO, exceptions, refresh
  *   asynRecordControl.cpp  queued control requests: connect, options, EOS
  *   asynRecordTrace.cpp    the trace fields
- *   asynRecordIo.cpp       the I/O of one processing, I/O Intr
+ *   asynRecordIo.cpp       the I/O of one processing
+ *   asynRecordIntr.cpp     I/O Intr scanning
  *
  * Threads and locks: record fields are touched only with the record locked
  * (dbScanLock) - in processing, special, and the refresh callback. The port
@@ -139,12 +140,16 @@ void refreshTraceFields(State *ps);
 /* asynRecordIo.cpp */
 asynStatus startIo(State *ps);
 void finishIo(State *ps);
+void ioCallback(asynUser *pasynUser);
+void ioTimeout(asynUser *pasynUser);
+const char *interfaceName(epicsEnum16 iface);
+void storeInput(asynRecord *prec, const char *data, size_t len);
+
+/* asynRecordIntr.cpp */
 bool takeInterrupt(State *ps);
 long ioIntrInfo(State *ps, int cmd, IOSCANPVT *ppvt);
 void registerInterrupt(State *ps);      /* if wanted and bound */
 void cancelInterrupt(State *ps);
-void ioCallback(asynUser *pasynUser);
-void ioTimeout(asynUser *pasynUser);
 
 } // namespace asynRec
 
