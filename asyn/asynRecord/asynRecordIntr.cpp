@@ -51,6 +51,9 @@ void octetInterrupt(void *userPvt, asynUser *, char *data, size_t numchars, int 
 {
     State *ps = static_cast<State *>(userPvt);
     if (!interruptAccept) return;
+    /* A string parameter's length may count its terminating NUL */
+    if (numchars > 0 && data[numchars - 1] == 0)
+        numchars--;
     {
         epicsGuard<epicsMutex> guard(ps->lock);
         ps->interruptData.assign(data, data + numchars);

@@ -284,6 +284,12 @@ void testIoIntr()
     testDiag("I/O Intr");
     testOk1(pasynInt32SyncIO->writeOnce("PARAM", 0, 77, 1.0, "INT") == asynSuccess);
     waitFor("R:intr.I32INP", "77");
+    size_t n;
+    testOk1(pasynOctetSyncIO->writeOnce("PARAM", 0, "new\ttext", 8, 1.0, &n, "TEXT")
+            == asynSuccess);
+    waitFor("R:textIntr.TINP", "new\\ttext");
+    testdbGetFieldEqual("R:textIntr.AINP", DBR_STRING, "new\ttext");
+    testdbGetFieldEqual("R:textIntr.NORD", DBR_LONG, 8);
 }
 
 } // namespace
