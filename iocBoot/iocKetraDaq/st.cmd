@@ -6,4 +6,11 @@
 dbLoadDatabase("$(TOP)/dbd/ketraDaqApp.dbd")
 ketraDaqApp_registerRecordDeviceDriver(pdbbase)
 
+## The board: port USB1608G_1 on board 0 (the simulated board), with room for 100000 points
+## per channel in the digitizer and in the generator
+USB1608GConfig("USB1608G_1", 0, 100000, 100000)
+
+## Its records, prefixed USB1608G:
+dbLoadRecords("$(TOP)/db/USB1608G.db", "P=USB1608G:,PORT=USB1608G_1,TIMEOUT=1")
+
 iocInit()
