@@ -54,7 +54,7 @@ public:
     virtual void pollerThread();
 
     /* True once construction has completed: the port is this object's, every buffer
-     * exists and the poller runs. A refused object serves nothing. */
+     * exists and the poller has been started. A refused object serves nothing. */
     bool isReady() const;
 
 protected:

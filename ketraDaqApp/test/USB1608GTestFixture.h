@@ -42,7 +42,6 @@ public:
     using USB1608G::pulseGenRunning_;
     using USB1608G::waveGenRunning_;
     using USB1608G::waveDigRunning_;
-    using asynPortDriver::pasynUserSelf;
 
     /* The index of a parameter by its drvInfo string, -1 if there is none */
     int param(const char *drvInfo);
@@ -64,7 +63,6 @@ class Request {
 public:
     Request(TestUSB1608G *driver, const char *drvInfo, int address);
     ~Request();
-    asynUser *user() const { return pasynUser_; }
     operator asynUser *() const { return pasynUser_; }
 private:
     asynUser *pasynUser_;
@@ -79,7 +77,6 @@ public:
     TraceCapture(const char *portName, int mask);
     ~TraceCapture();
     std::string text();
-    bool contains(const std::string &line) { return text().find(line) != std::string::npos; }
 private:
     asynUser *pasynUser_;
     FILE *file_;
