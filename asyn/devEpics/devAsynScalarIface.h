@@ -26,30 +26,41 @@ asynStatus syncReadOnce(SyncIO *sync, const char *port, int addr, const char *dr
     return status;
 }
 
-struct Int32Iface {
-    typedef epicsInt32 value_type;
-    typedef asynInt32 table_type;
-    typedef interruptCallbackInt32 callback_type;
-    static const LinkForm linkForm = linkAsynOrMask;
-    static const char *type() { return asynInt32Type; }
+/* What the three tables share: their types and the cancel call. */
+template <class Table, typename Value, typename Callback>
+struct ScalarTable {
+    typedef Value value_type;
+    typedef Table table_type;
+    typedef Callback callback_type;
 
-    static asynStatus read(void *t, void *drvPvt, asynUser *u, value_type *v, epicsUInt32)
-    {
-        return static_cast<table_type *>(t)->read(drvPvt, u, v);
-    }
-    static asynStatus write(void *t, void *drvPvt, asynUser *u, value_type v, epicsUInt32)
-    {
-        return static_cast<table_type *>(t)->write(drvPvt, u, v);
-    }
-    static asynStatus registerUser(void *t, void *drvPvt, asynUser *u, callback_type cb, void *pvt,
-                                   epicsUInt32, void **registrarPvt)
-    {
-        return static_cast<table_type *>(t)->registerInterruptUser(drvPvt, u, cb, pvt, registrarPvt);
-    }
     static asynStatus cancelUser(void *t, void *drvPvt, asynUser *u, void *registrarPvt)
     {
         return static_cast<table_type *>(t)->cancelInterruptUser(drvPvt, u, registrarPvt);
     }
+};
+
+/* The calls of a table that takes no mask (asynInt32, asynFloat64): the mask is dropped. */
+template <class Table, typename Value, typename Callback>
+struct UnmaskedScalarTable : ScalarTable<Table, Value, Callback> {
+    static asynStatus read(void *t, void *drvPvt, asynUser *u, Value *v, epicsUInt32)
+    {
+        return static_cast<Table *>(t)->read(drvPvt, u, v);
+    }
+    static asynStatus write(void *t, void *drvPvt, asynUser *u, Value v, epicsUInt32)
+    {
+        return static_cast<Table *>(t)->write(drvPvt, u, v);
+    }
+    static asynStatus registerUser(void *t, void *drvPvt, asynUser *u, Callback cb, void *pvt,
+                                   epicsUInt32, void **registrarPvt)
+    {
+        return static_cast<Table *>(t)->registerInterruptUser(drvPvt, u, cb, pvt, registrarPvt);
+    }
+};
+
+struct Int32Iface : UnmaskedScalarTable<asynInt32, epicsInt32, interruptCallbackInt32> {
+    static const LinkForm linkForm = linkAsynOrMask;
+    static const char *type() { return asynInt32Type; }
+
     static asynStatus readOnce(const char *port, int addr, const char *drvInfo, value_type *v,
                                epicsUInt32, double timeout);
     static asynStatus boundsOnce(const char *port, int addr, const char *drvInfo,
@@ -57,10 +68,7 @@ struct Int32Iface {
     static value_type fromMean(double mean);
 };
 
-struct UInt32DigitalIface {
-    typedef epicsUInt32 value_type;
-    typedef asynUInt32Digital table_type;
-    typedef interruptCallbackUInt32Digital callback_type;
+struct UInt32DigitalIface : ScalarTable<asynUInt32Digital, epicsUInt32, interruptCallbackUInt32Digital> {
     static const LinkForm linkForm = linkAsynMask;
     static const char *type() { return asynUInt32DigitalType; }
 
@@ -77,38 +85,14 @@ struct UInt32DigitalIface {
     {
         return static_cast<table_type *>(t)->registerInterruptUser(drvPvt, u, cb, pvt, mask, registrarPvt);
     }
-    static asynStatus cancelUser(void *t, void *drvPvt, asynUser *u, void *registrarPvt)
-    {
-        return static_cast<table_type *>(t)->cancelInterruptUser(drvPvt, u, registrarPvt);
-    }
     static asynStatus readOnce(const char *port, int addr, const char *drvInfo, value_type *v,
                                epicsUInt32 mask, double timeout);
 };
 
-struct Float64Iface {
-    typedef epicsFloat64 value_type;
-    typedef asynFloat64 table_type;
-    typedef interruptCallbackFloat64 callback_type;
+struct Float64Iface : UnmaskedScalarTable<asynFloat64, epicsFloat64, interruptCallbackFloat64> {
     static const LinkForm linkForm = linkAsyn;
     static const char *type() { return asynFloat64Type; }
 
-    static asynStatus read(void *t, void *drvPvt, asynUser *u, value_type *v, epicsUInt32)
-    {
-        return static_cast<table_type *>(t)->read(drvPvt, u, v);
-    }
-    static asynStatus write(void *t, void *drvPvt, asynUser *u, value_type v, epicsUInt32)
-    {
-        return static_cast<table_type *>(t)->write(drvPvt, u, v);
-    }
-    static asynStatus registerUser(void *t, void *drvPvt, asynUser *u, callback_type cb, void *pvt,
-                                   epicsUInt32, void **registrarPvt)
-    {
-        return static_cast<table_type *>(t)->registerInterruptUser(drvPvt, u, cb, pvt, registrarPvt);
-    }
-    static asynStatus cancelUser(void *t, void *drvPvt, asynUser *u, void *registrarPvt)
-    {
-        return static_cast<table_type *>(t)->cancelInterruptUser(drvPvt, u, registrarPvt);
-    }
     static asynStatus readOnce(const char *port, int addr, const char *drvInfo, value_type *v,
                                epicsUInt32, double timeout);
     static value_type fromMean(double mean) { return mean; }
