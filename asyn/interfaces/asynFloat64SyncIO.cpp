@@ -3,60 +3,40 @@
 #include "asynFloat64SyncIO.h"
 #include "asynSyncIOCore.h"
 
-using asynSyncIO::Connection;
 using asynSyncIO::argumentsMissing;
-using asynSyncIO::invoke;
-using asynSyncIO::locked;
+using asynSyncIO::callTraced;
 
 namespace {
 
-const char *const helper = asynFloat64SyncIOType;
-
-asynStatus connect(const char *port, int addr, asynUser **ppasynUser,
-                   const char *drvInfo)
-{
-    return asynSyncIO::connect(helper, asynFloat64Type, port, addr,
-                               ppasynUser, drvInfo);
-}
-
-asynStatus disconnect(asynUser *pasynUser)
-{
-    return asynSyncIO::disconnect(pasynUser);
-}
+struct Float64 {
+    static constexpr const char *helper = asynFloat64SyncIOType;
+    static constexpr const char *type = asynFloat64Type;
+};
+typedef asynSyncIO::Helper<Float64> Helper;
+const char *const helper = Float64::helper;
 
 asynStatus write(asynUser *pasynUser, epicsFloat64 value, double timeout)
 {
-    return locked<asynFloat64>(pasynUser, timeout,
-                               [&](asynFloat64 *pfloat64, Connection *pconnection) {
-        asynStatus status = invoke(pasynUser, pconnection, "write",
-                                   pfloat64->write, value);
-        if (status == asynSuccess)
-            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s wrote: %g\n",
-                      helper, value);
-        return status;
-    });
+    return callTraced(pasynUser, timeout, "write", &asynFloat64::write, [&] {
+        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s wrote: %g\n",
+                  helper, value);
+    }, value);
 }
 
 asynStatus read(asynUser *pasynUser, epicsFloat64 *pvalue, double timeout)
 {
     if (argumentsMissing(pasynUser, helper, "read", {pvalue}))
         return asynError;
-    return locked<asynFloat64>(pasynUser, timeout,
-                               [&](asynFloat64 *pfloat64, Connection *pconnection) {
-        asynStatus status = invoke(pasynUser, pconnection, "read",
-                                   pfloat64->read, pvalue);
-        if (status == asynSuccess)
-            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s read: %g\n",
-                      helper, *pvalue);
-        return status;
-    });
+    return callTraced(pasynUser, timeout, "read", &asynFloat64::read, [&] {
+        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s read: %g\n",
+                  helper, *pvalue);
+    }, pvalue);
 }
 
 asynStatus writeOnce(const char *port, int addr, epicsFloat64 value,
                      double timeout, const char *drvInfo)
 {
-    return asynSyncIO::once(helper, asynFloat64Type, port, addr, drvInfo,
-                            "write", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "write", [&](asynUser *pasynUser) {
         return write(pasynUser, value, timeout);
     });
 }
@@ -64,14 +44,13 @@ asynStatus writeOnce(const char *port, int addr, epicsFloat64 value,
 asynStatus readOnce(const char *port, int addr, epicsFloat64 *pvalue,
                     double timeout, const char *drvInfo)
 {
-    return asynSyncIO::once(helper, asynFloat64Type, port, addr, drvInfo,
-                            "read", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "read", [&](asynUser *pasynUser) {
         return read(pasynUser, pvalue, timeout);
     });
 }
 
 asynFloat64SyncIO float64SyncIO = {
-    connect, disconnect, write, read, writeOnce, readOnce
+    Helper::connect, asynSyncIO::disconnect, write, read, writeOnce, readOnce
 };
 
 } // namespace

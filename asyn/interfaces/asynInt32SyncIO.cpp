@@ -3,72 +3,54 @@
 #include "asynInt32SyncIO.h"
 #include "asynSyncIOCore.h"
 
-using asynSyncIO::Connection;
-using asynSyncIO::invoke;
-using asynSyncIO::locked;
 using asynSyncIO::argumentsMissing;
+using asynSyncIO::callTraced;
+using asynSyncIO::locked;
 
 namespace {
 
-const char *const helper = asynInt32SyncIOType;
-
-asynStatus connect(const char *port, int addr, asynUser **ppasynUser,
-                   const char *drvInfo)
-{
-    return asynSyncIO::connect(helper, asynInt32Type, port, addr, ppasynUser,
-                               drvInfo);
-}
-
-asynStatus disconnect(asynUser *pasynUser)
-{
-    return asynSyncIO::disconnect(pasynUser);
-}
+struct Int32 {
+    static constexpr const char *helper = asynInt32SyncIOType;
+    static constexpr const char *type = asynInt32Type;
+};
+typedef asynSyncIO::Helper<Int32> Helper;
+const char *const helper = Int32::helper;
 
 asynStatus write(asynUser *pasynUser, epicsInt32 value, double timeout)
 {
-    return locked<asynInt32>(pasynUser, timeout,
-                             [&](asynInt32 *pint32, Connection *pconnection) {
-        asynStatus status = invoke(pasynUser, pconnection, "write",
-                                   pint32->write, value);
-        if (status == asynSuccess)
-            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s wrote: %d\n",
-                      helper, value);
-        return status;
-    });
+    return callTraced(pasynUser, timeout, "write", &asynInt32::write, [&] {
+        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s wrote: %d\n",
+                  helper, value);
+    }, value);
 }
 
 asynStatus read(asynUser *pasynUser, epicsInt32 *pvalue, double timeout)
 {
     if (argumentsMissing(pasynUser, helper, "read", {pvalue}))
         return asynError;
-    return locked<asynInt32>(pasynUser, timeout,
-                             [&](asynInt32 *pint32, Connection *pconnection) {
-        asynStatus status = invoke(pasynUser, pconnection, "read",
-                                   pint32->read, pvalue);
-        if (status == asynSuccess)
-            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s read: %d\n",
-                      helper, *pvalue);
-        return status;
-    });
+    return callTraced(pasynUser, timeout, "read", &asynInt32::read, [&] {
+        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s read: %d\n",
+                  helper, *pvalue);
+    }, pvalue);
 }
 
+/* Keeps the asynUser's own timeout */
 asynStatus getBounds(asynUser *pasynUser, epicsInt32 *plow, epicsInt32 *phigh)
 {
     if (argumentsMissing(pasynUser, helper, "getBounds",
                                      {plow, phigh}))
         return asynError;
     return locked<asynInt32>(pasynUser,
-                             [&](asynInt32 *pint32, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "getBounds", pint32->getBounds,
-                      plow, phigh);
+                             [&](asynInt32 *pint32, asynSyncIO::Connection *pconnection) {
+        return asynSyncIO::invoke(pasynUser, pconnection, "getBounds",
+                                  pint32->getBounds, plow, phigh);
     });
 }
 
 asynStatus writeOnce(const char *port, int addr, epicsInt32 value,
                      double timeout, const char *drvInfo)
 {
-    return asynSyncIO::once(helper, asynInt32Type, port, addr, drvInfo, "write",
-                            [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "write", [&](asynUser *pasynUser) {
         return write(pasynUser, value, timeout);
     });
 }
@@ -76,8 +58,7 @@ asynStatus writeOnce(const char *port, int addr, epicsInt32 value,
 asynStatus readOnce(const char *port, int addr, epicsInt32 *pvalue,
                     double timeout, const char *drvInfo)
 {
-    return asynSyncIO::once(helper, asynInt32Type, port, addr, drvInfo, "read",
-                            [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "read", [&](asynUser *pasynUser) {
         return read(pasynUser, pvalue, timeout);
     });
 }
@@ -85,14 +66,14 @@ asynStatus readOnce(const char *port, int addr, epicsInt32 *pvalue,
 asynStatus getBoundsOnce(const char *port, int addr, epicsInt32 *plow,
                          epicsInt32 *phigh, const char *drvInfo)
 {
-    return asynSyncIO::once(helper, asynInt32Type, port, addr, drvInfo,
-                            "getBounds", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "getBounds",
+                        [&](asynUser *pasynUser) {
         return getBounds(pasynUser, plow, phigh);
     });
 }
 
 asynInt32SyncIO int32SyncIO = {
-    connect, disconnect, write, read, getBounds,
+    Helper::connect, asynSyncIO::disconnect, write, read, getBounds,
     writeOnce, readOnce, getBoundsOnce
 };
 

@@ -10,20 +10,13 @@ using asynSyncIO::locked;
 
 namespace {
 
-const char *const helper = asynOctetSyncIOType;
+struct Octet {
+    static constexpr const char *helper = asynOctetSyncIOType;
+    static constexpr const char *type = asynOctetType;
+};
+typedef asynSyncIO::Helper<Octet> Helper;
+const char *const helper = Octet::helper;
 const double flushTimeout = 1.0;
-
-asynStatus connect(const char *port, int addr, asynUser **ppasynUser,
-                   const char *drvInfo)
-{
-    return asynSyncIO::connect(helper, asynOctetType, port, addr, ppasynUser,
-                               drvInfo);
-}
-
-asynStatus disconnect(asynUser *pasynUser)
-{
-    return asynSyncIO::disconnect(pasynUser);
-}
 
 /* The steps of write, read and writeRead, run with the port locked */
 asynStatus writeLocked(asynUser *pasynUser, asynOctet *poctet,
@@ -170,19 +163,11 @@ asynStatus getOutputEos(asynUser *pasynUser, char *eos, int eossize,
     });
 }
 
-template <class Op>
-asynStatus once(const char *port, int addr, const char *drvInfo,
-                const char *operation, Op op)
-{
-    return asynSyncIO::once(helper, asynOctetType, port, addr, drvInfo,
-                            operation, op);
-}
-
 asynStatus writeOnce(const char *port, int addr, const char *buffer,
                      size_t buffer_len, double timeout,
                      size_t *nbytesTransferred, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "write", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "write", [&](asynUser *pasynUser) {
         return write(pasynUser, buffer, buffer_len, timeout, nbytesTransferred);
     });
 }
@@ -192,7 +177,7 @@ asynStatus readOnce(const char *port, int addr, char *buffer,
                     size_t *nbytesTransferred, int *eomReason,
                     const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "read", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "read", [&](asynUser *pasynUser) {
         return read(pasynUser, buffer, buffer_len, timeout, nbytesTransferred,
                     eomReason);
     });
@@ -204,7 +189,7 @@ asynStatus writeReadOnce(const char *port, int addr, const char *write_buffer,
                          size_t *nbytesOut, size_t *nbytesIn, int *eomReason,
                          const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "writeRead", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "writeRead", [&](asynUser *pasynUser) {
         return writeRead(pasynUser, write_buffer, write_buffer_len,
                          read_buffer, read_buffer_len, timeout, nbytesOut,
                          nbytesIn, eomReason);
@@ -213,7 +198,7 @@ asynStatus writeReadOnce(const char *port, int addr, const char *write_buffer,
 
 asynStatus flushOnce(const char *port, int addr, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "flush", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "flush", [&](asynUser *pasynUser) {
         return flush(pasynUser);
     });
 }
@@ -221,7 +206,7 @@ asynStatus flushOnce(const char *port, int addr, const char *drvInfo)
 asynStatus setInputEosOnce(const char *port, int addr, const char *eos,
                            int eoslen, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "setInputEos", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "setInputEos", [&](asynUser *pasynUser) {
         return setInputEos(pasynUser, eos, eoslen);
     });
 }
@@ -229,7 +214,7 @@ asynStatus setInputEosOnce(const char *port, int addr, const char *eos,
 asynStatus getInputEosOnce(const char *port, int addr, char *eos, int eossize,
                            int *eoslen, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "getInputEos", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "getInputEos", [&](asynUser *pasynUser) {
         return getInputEos(pasynUser, eos, eossize, eoslen);
     });
 }
@@ -237,7 +222,7 @@ asynStatus getInputEosOnce(const char *port, int addr, char *eos, int eossize,
 asynStatus setOutputEosOnce(const char *port, int addr, const char *eos,
                             int eoslen, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "setOutputEos", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "setOutputEos", [&](asynUser *pasynUser) {
         return setOutputEos(pasynUser, eos, eoslen);
     });
 }
@@ -245,13 +230,13 @@ asynStatus setOutputEosOnce(const char *port, int addr, const char *eos,
 asynStatus getOutputEosOnce(const char *port, int addr, char *eos,
                             int eossize, int *eoslen, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "getOutputEos", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "getOutputEos", [&](asynUser *pasynUser) {
         return getOutputEos(pasynUser, eos, eossize, eoslen);
     });
 }
 
 asynOctetSyncIO octetSyncIO = {
-    connect, disconnect, write, read, writeRead, flush,
+    Helper::connect, asynSyncIO::disconnect, write, read, writeRead, flush,
     setInputEos, getInputEos, setOutputEos, getOutputEos,
     writeOnce, readOnce, writeReadOnce, flushOnce,
     setInputEosOnce, getInputEosOnce, setOutputEosOnce, getOutputEosOnce

@@ -81,6 +81,30 @@ asynStatus locked(asynUser *pasynUser, double timeout, Op op)
     return locked<Table>(pasynUser, op);
 }
 
+/* Calls the table's member (named operation for messages) with the port
+ * locked after setting pasynUser->timeout. traced() runs, still locked, when
+ * the call succeeds: it writes the helper's TRACEIO_DEVICE line. */
+template <class Table, class Member, class Traced, class... Args>
+asynStatus callTraced(asynUser *pasynUser, double timeout,
+                      const char *operation, Member Table::*member,
+                      Traced traced, Args... args)
+{
+    return locked<Table>(pasynUser, timeout,
+                         [&](Table *ptable, Connection *pconnection) {
+        asynStatus status = invoke(pasynUser, pconnection, operation,
+                                   ptable->*member, args...);
+        if (status == asynSuccess) traced();
+        return status;
+    });
+}
+
+template <class Table, class Member, class... Args>
+asynStatus call(asynUser *pasynUser, double timeout, const char *operation,
+                Member Table::*member, Args... args)
+{
+    return callTraced(pasynUser, timeout, operation, member, [] {}, args...);
+}
+
 /* ERROR trace "<helper> <operation> failed <errorMessage>" */
 void traceFailure(asynUser *pasynUser, const char *helper,
                   const char *operation);
@@ -103,6 +127,26 @@ asynStatus once(const char *helper, const char *interfaceType,
     disconnect(pasynUser);
     return status;
 }
+
+/* A helper's connect and Once pattern, for Traits::helper (the helper's type
+ * string) and Traits::type (the interface it drives). */
+template <class Traits>
+struct Helper {
+    static asynStatus connect(const char *port, int addr,
+                              asynUser **ppasynUser, const char *drvInfo)
+    {
+        return asynSyncIO::connect(Traits::helper, Traits::type, port, addr,
+                                   ppasynUser, drvInfo);
+    }
+
+    template <class Op>
+    static asynStatus once(const char *port, int addr, const char *drvInfo,
+                           const char *operation, Op op)
+    {
+        return asynSyncIO::once(Traits::helper, Traits::type, port, addr,
+                                drvInfo, operation, op);
+    }
+};
 
 } // namespace asynSyncIO
 

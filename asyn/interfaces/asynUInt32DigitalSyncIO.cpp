@@ -3,40 +3,26 @@
 #include "asynUInt32DigitalSyncIO.h"
 #include "asynSyncIOCore.h"
 
-using asynSyncIO::Connection;
 using asynSyncIO::argumentsMissing;
-using asynSyncIO::invoke;
-using asynSyncIO::locked;
+using asynSyncIO::call;
+using asynSyncIO::callTraced;
 
 namespace {
 
-const char *const helper = asynUInt32DigitalSyncIOType;
-const char *const interfaceType = asynUInt32DigitalType;
-
-asynStatus connect(const char *port, int addr, asynUser **ppasynUser,
-                   const char *drvInfo)
-{
-    return asynSyncIO::connect(helper, interfaceType, port, addr, ppasynUser,
-                               drvInfo);
-}
-
-asynStatus disconnect(asynUser *pasynUser)
-{
-    return asynSyncIO::disconnect(pasynUser);
-}
+struct UInt32Digital {
+    static constexpr const char *helper = asynUInt32DigitalSyncIOType;
+    static constexpr const char *type = asynUInt32DigitalType;
+};
+typedef asynSyncIO::Helper<UInt32Digital> Helper;
+const char *const helper = UInt32Digital::helper;
 
 asynStatus write(asynUser *pasynUser, epicsUInt32 value, epicsUInt32 mask,
                  double timeout)
 {
-    return locked<asynUInt32Digital>(pasynUser, timeout,
-        [&](asynUInt32Digital *pdigital, Connection *pconnection) {
-        asynStatus status = invoke(pasynUser, pconnection, "write",
-                                   pdigital->write, value, mask);
-        if (status == asynSuccess)
-            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
-                      "%s wrote: 0x%x mask 0x%x\n", helper, value, mask);
-        return status;
-    });
+    return callTraced(pasynUser, timeout, "write", &asynUInt32Digital::write, [&] {
+        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
+                  "%s wrote: 0x%x mask 0x%x\n", helper, value, mask);
+    }, value, mask);
 }
 
 asynStatus read(asynUser *pasynUser, epicsUInt32 *pvalue, epicsUInt32 mask,
@@ -44,35 +30,24 @@ asynStatus read(asynUser *pasynUser, epicsUInt32 *pvalue, epicsUInt32 mask,
 {
     if (argumentsMissing(pasynUser, helper, "read", {pvalue}))
         return asynError;
-    return locked<asynUInt32Digital>(pasynUser, timeout,
-        [&](asynUInt32Digital *pdigital, Connection *pconnection) {
-        asynStatus status = invoke(pasynUser, pconnection, "read",
-                                   pdigital->read, pvalue, mask);
-        if (status == asynSuccess)
-            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
-                      "%s read: 0x%x mask 0x%x\n", helper, *pvalue, mask);
-        return status;
-    });
+    return callTraced(pasynUser, timeout, "read", &asynUInt32Digital::read, [&] {
+        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
+                  "%s read: 0x%x mask 0x%x\n", helper, *pvalue, mask);
+    }, pvalue, mask);
 }
 
 asynStatus setInterrupt(asynUser *pasynUser, epicsUInt32 mask,
                         interruptReason reason, double timeout)
 {
-    return locked<asynUInt32Digital>(pasynUser, timeout,
-        [&](asynUInt32Digital *pdigital, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "setInterrupt",
-                      pdigital->setInterrupt, mask, reason);
-    });
+    return call(pasynUser, timeout, "setInterrupt",
+                &asynUInt32Digital::setInterrupt, mask, reason);
 }
 
 asynStatus clearInterrupt(asynUser *pasynUser, epicsUInt32 mask,
                           double timeout)
 {
-    return locked<asynUInt32Digital>(pasynUser, timeout,
-        [&](asynUInt32Digital *pdigital, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "clearInterrupt",
-                      pdigital->clearInterrupt, mask);
-    });
+    return call(pasynUser, timeout, "clearInterrupt",
+                &asynUInt32Digital::clearInterrupt, mask);
 }
 
 asynStatus getInterrupt(asynUser *pasynUser, epicsUInt32 *mask,
@@ -80,25 +55,14 @@ asynStatus getInterrupt(asynUser *pasynUser, epicsUInt32 *mask,
 {
     if (argumentsMissing(pasynUser, helper, "getInterrupt", {mask}))
         return asynError;
-    return locked<asynUInt32Digital>(pasynUser, timeout,
-        [&](asynUInt32Digital *pdigital, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "getInterrupt",
-                      pdigital->getInterrupt, mask, reason);
-    });
-}
-
-template <class Op>
-asynStatus once(const char *port, int addr, const char *drvInfo,
-                const char *operation, Op op)
-{
-    return asynSyncIO::once(helper, interfaceType, port, addr, drvInfo,
-                            operation, op);
+    return call(pasynUser, timeout, "getInterrupt",
+                &asynUInt32Digital::getInterrupt, mask, reason);
 }
 
 asynStatus writeOnce(const char *port, int addr, epicsUInt32 value,
                      epicsUInt32 mask, double timeout, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "write", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "write", [&](asynUser *pasynUser) {
         return write(pasynUser, value, mask, timeout);
     });
 }
@@ -106,7 +70,7 @@ asynStatus writeOnce(const char *port, int addr, epicsUInt32 value,
 asynStatus readOnce(const char *port, int addr, epicsUInt32 *pvalue,
                     epicsUInt32 mask, double timeout, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "read", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "read", [&](asynUser *pasynUser) {
         return read(pasynUser, pvalue, mask, timeout);
     });
 }
@@ -115,7 +79,7 @@ asynStatus setInterruptOnce(const char *port, int addr, epicsUInt32 mask,
                             interruptReason reason, double timeout,
                             const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "setInterrupt", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "setInterrupt", [&](asynUser *pasynUser) {
         return setInterrupt(pasynUser, mask, reason, timeout);
     });
 }
@@ -123,7 +87,7 @@ asynStatus setInterruptOnce(const char *port, int addr, epicsUInt32 mask,
 asynStatus clearInterruptOnce(const char *port, int addr, epicsUInt32 mask,
                               double timeout, const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "clearInterrupt", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "clearInterrupt", [&](asynUser *pasynUser) {
         return clearInterrupt(pasynUser, mask, timeout);
     });
 }
@@ -132,13 +96,13 @@ asynStatus getInterruptOnce(const char *port, int addr, epicsUInt32 *mask,
                             interruptReason reason, double timeout,
                             const char *drvInfo)
 {
-    return once(port, addr, drvInfo, "getInterrupt", [&](asynUser *pasynUser) {
+    return Helper::once(port, addr, drvInfo, "getInterrupt", [&](asynUser *pasynUser) {
         return getInterrupt(pasynUser, mask, reason, timeout);
     });
 }
 
 asynUInt32DigitalSyncIO uInt32DigitalSyncIO = {
-    connect, disconnect, write, read, setInterrupt, clearInterrupt,
+    Helper::connect, asynSyncIO::disconnect, write, read, setInterrupt, clearInterrupt,
     getInterrupt, writeOnce, readOnce, setInterruptOnce, clearInterruptOnce,
     getInterruptOnce
 };

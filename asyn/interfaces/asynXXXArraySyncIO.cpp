@@ -11,47 +11,29 @@
 #include "asynFloat64ArraySyncIO.h"
 #include "asynSyncIOCore.h"
 
-using asynSyncIO::Connection;
 using asynSyncIO::argumentsMissing;
-using asynSyncIO::invoke;
-using asynSyncIO::locked;
+using asynSyncIO::callTraced;
 
 namespace {
 
 /* Traits: Table, Element, type (interface) and helper (type string of the
  * SyncIO helper) */
 template <class Traits>
-struct ArraySyncIO {
+struct ArraySyncIO : asynSyncIO::Helper<Traits> {
     typedef typename Traits::Table Table;
     typedef typename Traits::Element T;
-
-    static asynStatus connect(const char *port, int addr,
-                              asynUser **ppasynUser, const char *drvInfo)
-    {
-        return asynSyncIO::connect(Traits::helper, Traits::type, port, addr,
-                                   ppasynUser, drvInfo);
-    }
-
-    static asynStatus disconnect(asynUser *pasynUser)
-    {
-        return asynSyncIO::disconnect(pasynUser);
-    }
+    typedef asynSyncIO::Helper<Traits> Helper;
 
     static asynStatus write(asynUser *pasynUser, T *pvalue, size_t nelem,
                             double timeout)
     {
         if (argumentsMissing(pasynUser, Traits::helper, "write", {pvalue}))
             return asynError;
-        return locked<Table>(pasynUser, timeout,
-                             [&](Table *ptable, Connection *pconnection) {
-            asynStatus status = invoke(pasynUser, pconnection, "write",
-                                       ptable->write, pvalue, nelem);
-            if (status == asynSuccess)
-                asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
-                          "%s wrote %lu elements\n", Traits::helper,
-                          (unsigned long)nelem);
-            return status;
-        });
+        return callTraced(pasynUser, timeout, "write", &Table::write, [&] {
+            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
+                      "%s wrote %lu elements\n", Traits::helper,
+                      (unsigned long)nelem);
+        }, pvalue, nelem);
     }
 
     static asynStatus read(asynUser *pasynUser, T *pvalue, size_t nelem,
@@ -59,24 +41,19 @@ struct ArraySyncIO {
     {
         if (argumentsMissing(pasynUser, Traits::helper, "read", {pvalue, nIn}))
             return asynError;
-        return locked<Table>(pasynUser, timeout,
-                             [&](Table *ptable, Connection *pconnection) {
-            asynStatus status = invoke(pasynUser, pconnection, "read",
-                                       ptable->read, pvalue, nelem, nIn);
-            if (status == asynSuccess)
-                asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
-                          "%s read %lu elements\n", Traits::helper,
-                          (unsigned long)*nIn);
-            return status;
-        });
+        return callTraced(pasynUser, timeout, "read", &Table::read, [&] {
+            asynPrint(pasynUser, ASYN_TRACEIO_DEVICE,
+                      "%s read %lu elements\n", Traits::helper,
+                      (unsigned long)*nIn);
+        }, pvalue, nelem, nIn);
     }
 
     static asynStatus writeOnce(const char *port, int addr, T *pvalue,
                                 size_t nelem, double timeout,
                                 const char *drvInfo)
     {
-        return asynSyncIO::once(Traits::helper, Traits::type, port, addr,
-                                drvInfo, "write", [&](asynUser *pasynUser) {
+        return Helper::once(port, addr, drvInfo, "write",
+                            [&](asynUser *pasynUser) {
             return write(pasynUser, pvalue, nelem, timeout);
         });
     }
@@ -85,8 +62,8 @@ struct ArraySyncIO {
                                size_t nelem, size_t *nIn, double timeout,
                                const char *drvInfo)
     {
-        return asynSyncIO::once(Traits::helper, Traits::type, port, addr,
-                                drvInfo, "read", [&](asynUser *pasynUser) {
+        return Helper::once(port, addr, drvInfo, "read",
+                            [&](asynUser *pasynUser) {
             return read(pasynUser, pvalue, nelem, nIn, timeout);
         });
     }
@@ -104,7 +81,7 @@ struct ArraySyncIO {
     }; \
     typedef ArraySyncIO<Name##Array> Name##ArrayHelper; \
     asyn##Name##ArraySyncIO Name##ArraySyncIO = { \
-        Name##ArrayHelper::connect, Name##ArrayHelper::disconnect, \
+        Name##ArrayHelper::connect, asynSyncIO::disconnect, \
         Name##ArrayHelper::write, Name##ArrayHelper::read, \
         Name##ArrayHelper::writeOnce, Name##ArrayHelper::readOnce \
     }; \
