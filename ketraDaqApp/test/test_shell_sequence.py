@@ -94,3 +94,21 @@ def test_registration_accepts_the_handle_words(tmp_path, word):
     done, _ = run([path], "", tmp_path=tmp_path)
     for name in ("asCaDebug", "dbRecordsOnceOnly", "dbBptNotMonotonic"):
         assert f"{name} = 0" in done.stdout
+
+
+def test_records_need_the_registration_first(tmp_path):
+    path = script(tmp_path, "st.cmd", [f'dbLoadDatabase("{TOP}/dbd/ketraDaqApp.dbd")',
+                                       f'dbLoadRecords("{TOP}/ketraDaqApp/test/fixtures/softRecords.db", "P=x:")'])
+    done, _ = run([path], "", tmp_path=tmp_path)
+    out = done.stdout + done.stderr
+    assert "*** Did you run x_RegisterRecordDeviceDriver(pdbbase) yet? ***" in out
+    assert 'Can\'t create record "x:setpoint" of type "ao"' in out
+
+
+def test_registration_brings_in_the_driver_and_asyn_commands(tmp_path):
+    path = script(tmp_path, "st.cmd", [f'dbLoadDatabase("{TOP}/dbd/ketraDaqApp.dbd")',
+                                       "ketraDaqApp_registerRecordDeviceDriver(pdbbase)"])
+    done, _ = run([path], "help USB1608GConfig\nhelp asynSetTraceMask\nhelp asynInterposeEosConfig\n",
+                  tmp_path=tmp_path)
+    for command in ("USB1608GConfig", "asynSetTraceMask", "asynInterposeEosConfig"):
+        assert f"\n{command} " in done.stdout, command
