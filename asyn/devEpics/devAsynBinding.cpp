@@ -103,9 +103,10 @@ bool Binding::resolveDrvInfo()
     return false;
 }
 
-bool Binding::connect(DBLINK *plink, LinkForm form, const char *interfaceType)
+bool Binding::connect(DBLINK *plink, LinkForm form, const char *interfaceType, DrvInfoUse drvInfoUse)
 {
-    if (!connectPort(plink, form) || !resolveDrvInfo()) return false;
+    if (!connectPort(plink, form)) return false;
+    if (drvInfoUse == drvInfoToDriver && !resolveDrvInfo()) return false;
     pinterface = pasynManager->findInterface(pasynUser, interfaceType, 1);
     if (!pinterface) {
         char why[256];
@@ -162,10 +163,10 @@ void Binding::processCallback(asynUser *pasynUser)
         callbackRequestProcessCallback(&self->completion, self->prec->prio, self->prec);
 }
 
-asynStatus Binding::queueIo()
+asynStatus Binding::queueIo(asynQueuePriority priority)
 {
     if (canBlock) prec->pact = 1;
-    asynStatus status = pasynManager->queueRequest(pasynUser, asynQueuePriorityLow, 0.0);
+    asynStatus status = pasynManager->queueRequest(pasynUser, priority, 0.0);
     if (status != asynSuccess) {
         prec->pact = 0;
         /* Said once per change of the failure, not at every processing. */

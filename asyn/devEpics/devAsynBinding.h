@@ -43,6 +43,13 @@ enum LinkForm {
     linkAsynOrMask   /* either; the mask form sets hasMask */
 };
 
+/* Whether connect gives the link's drvInfo to the driver's asynDrvUser: supports that use the
+ * text themselves (a command, a PV name) keep it from the driver. */
+enum DrvInfoUse {
+    drvInfoToDriver,
+    drvInfoOwn
+};
+
 /* The value, status, time and alarm of one read, write or driver callback. */
 template <typename T>
 struct Sample {
@@ -58,9 +65,11 @@ public:
     Binding(dbCommon *prec, bool isOutput);
     virtual ~Binding();
 
-    /* Parses the link, connects to port and address, resolves drvInfo and finds the interface.
-     * On failure the record is disabled (see disable) and false is returned. */
-    bool connect(DBLINK *plink, LinkForm form, const char *interfaceType);
+    /* Parses the link, connects to port and address, resolves drvInfo (unless drvInfoOwn) and
+     * finds the interface. On failure the record is disabled (see disable) and false is
+     * returned. */
+    bool connect(DBLINK *plink, LinkForm form, const char *interfaceType,
+                 DrvInfoUse drvInfoUse = drvInfoToDriver);
     /* Reports why once, raises LINK_ALARM / INVALID_ALARM and leaves PACT set so that the record
      * never processes. */
     void disable(const char *why);
@@ -93,7 +102,7 @@ protected:
     /* Queues performIo. On a can-block port PACT is set and the record is processed again when
      * the I/O is done. Returns the status of the queue request (the record then completes at
      * once with that status). */
-    asynStatus queueIo();
+    asynStatus queueIo(asynQueuePriority priority = asynQueuePriorityLow);
     /* An error message prefixed with the record name, through the asyn trace. */
     void traceError(const char *what) const;
     /* The same for the result of an I/O, said when a failure starts or changes, not at every

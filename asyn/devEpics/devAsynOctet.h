@@ -69,11 +69,9 @@ private:
     virtual void discardQueued();
     bool registerInterrupts();
     void readInitial();
-    bool connectWithoutDrvUser(DBLINK *plink);
     bool prepareCommand();
     bool prepareSourcePv();
     bool fetchSourcePv();
-    asynStatus queueOctetIo();
     asynStatus writeBytes(const char *data, size_t len);
     asynStatus readReply();
     long complete();
@@ -108,7 +106,6 @@ private:
     size_t deliveredMax;        /* asyn:FIFO, at least 1 */
     bool keepOnlyLatest;        /* no asyn:FIFO: a new delivery replaces the old */
     bool readbackTag;           /* Write with asyn:READBACK: follows the driver's callbacks */
-    asynStatus lastQueueFailure;
 };
 
 } // namespace devAsyn

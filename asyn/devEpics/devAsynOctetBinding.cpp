@@ -25,40 +25,9 @@ OctetBinding::OctetBinding(dbCommon *prec_, OctetKind kind_, const OctetBuffer &
     : Binding(prec_, kind_ == octetWrite), kind(kind_), buffer(buffer_), poctet(0),
       interruptPvt(0), ioStatus(asynSuccess), requested(0), written(0), transferred(0),
       truncated(false), failedInWrite(false), deliveredMax(1), keepOnlyLatest(true),
-      readbackTag(false), lastQueueFailure(asynSuccess)
+      readbackTag(false)
 {
     memset(&sourcePv, 0, sizeof sourcePv);
-}
-
-/* CmdResponse and WriteRead use DRVINFO themselves; it is not a name the
- * driver knows, so it is not given to asynDrvUser. */
-bool OctetBinding::connectWithoutDrvUser(DBLINK *plink)
-{
-    char why[256];
-
-    if (pasynEpicsUtils->parseLink(pasynUser, plink, &port, &addr, &drvInfo) != asynSuccess) {
-        epicsSnprintf(why, sizeof why, "bad link: %s", pasynUser->errorMessage);
-        disable(why);
-        return false;
-    }
-    if (pasynManager->connectDevice(pasynUser, port, addr) != asynSuccess) {
-        epicsSnprintf(why, sizeof why, "cannot connect to port \"%s\" address %d: %s",
-                      port, addr, pasynUser->errorMessage);
-        disable(why);
-        return false;
-    }
-    int yesNo = 0;
-    pasynManager->canBlock(pasynUser, &yesNo);
-    canBlock = yesNo != 0;
-    pinterface = pasynManager->findInterface(pasynUser, asynOctetType, 1);
-    if (!pinterface) {
-        epicsSnprintf(why, sizeof why, "port \"%s\" does not provide interface %s",
-                      port, asynOctetType);
-        disable(why);
-        return false;
-    }
-    connected = true;
-    return true;
 }
 
 bool OctetBinding::prepareCommand()
@@ -87,10 +56,10 @@ bool OctetBinding::prepareSourcePv()
 
 bool OctetBinding::init(DBLINK *plink)
 {
-    bool ok = (kind == octetCmdResponse || kind == octetWriteRead)
-        ? connectWithoutDrvUser(plink)
-        : connect(plink, linkAsyn, asynOctetType);
-    if (!ok)
+    /* CmdResponse and WriteRead use DRVINFO themselves; it is not a name the
+     * driver knows */
+    bool ownDrvInfo = kind == octetCmdResponse || kind == octetWriteRead;
+    if (!connect(plink, linkAsyn, asynOctetType, ownDrvInfo ? drvInfoOwn : drvInfoToDriver))
         return false;
     poctet = static_cast<asynOctet *>(table());
     if (buffer.size < 1) {
@@ -215,22 +184,6 @@ void OctetBinding::performIo()
     traceIoStatus(ioStatus, failedInWrite ? "write failed" : "read failed");
 }
 
-asynStatus OctetBinding::queueOctetIo()
-{
-    if (canBlock)
-        prec->pact = 1;
-    asynStatus status = pasynManager->queueRequest(pasynUser, asynQueuePriorityMedium, 0.0);
-    if (status != asynSuccess) {
-        prec->pact = 0;
-        /* Said when the failure starts or changes, not at every processing */
-        if (status != lastQueueFailure)
-            asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s: queueRequest failed: %s\n",
-                      prec->name, pasynUser->errorMessage);
-    }
-    lastQueueFailure = status;
-    return status;
-}
-
 void OctetBinding::setDeviceTime(const epicsTimeStamp &time)
 {
     if (prec->tse == epicsTimeEventDeviceTime)
@@ -297,7 +250,7 @@ long OctetBinding::process()
         requested = outputLength();
         memcpy(&io[0], buffer.data, requested);
     }
-    asynStatus status = queueOctetIo();
+    asynStatus status = queueIo(asynQueuePriorityMedium);
     if (status != asynSuccess) {
         raiseAlarm(status, 0, 0, isOutput);
         return -1;
