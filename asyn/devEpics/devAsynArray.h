@@ -20,19 +20,19 @@
 #include <menuFtype.h>
 #include <waveformRecord.h>
 
-#include "devAsynBinding.h"
+#include "devAsynCallbackBinding.h"
 #include "devAsynRing.h"
 
 namespace devAsyn {
 
 template <class Iface>
-class ArrayBinding : public Binding {
+class ArrayBinding : public CallbackBinding {
 public:
     typedef typename Iface::value_type value_type;
     typedef epicsGuard<epicsMutex> Guard;
 
     ArrayBinding(dbCommon *prec, bool isOutput)
-        : Binding(prec, isOutput), registrarPvt(0), readbackTag(false), truncationSaid(false)
+        : CallbackBinding(prec, isOutput), truncationSaid(false)
     {
         io = Outcome();
     }
@@ -48,26 +48,8 @@ public:
             disable(why);
             return false;
         }
-        ring.resize((size_t)infoTagCount("asyn:FIFO", 0));
-        if (isOutput) {
-            readbackTag = infoTagCount("asyn:READBACK", 0) != 0;
-            if (readbackTag) registerInterrupts();
-        }
+        initCallbacks(0);
         return true;
-    }
-
-    long getIointInfo(int detach, IOSCANPVT *pscan)
-    {
-        *pscan = ioScan;
-        if (!usable()) return 0;
-        if (!detach) {
-            registerInterrupts();
-        } else if (!readbackTag) {
-            cancelInterrupts();
-            Guard g(guard);
-            ring.resize(ring.capacity());   /* values left from I/O Intr are stale now */
-        }
-        return 0;
     }
 
     long process()
@@ -109,7 +91,7 @@ protected:
     void performIo()
     {
         waveformRecord *pwf = wf();
-        typename Iface::table_type *pif = static_cast<typename Iface::table_type *>(table());
+        typename Iface::table_type *pif = iface();
         value_type *buffer = static_cast<value_type *>(pwf->bptr);
         size_t nIn = 0;
         if (isOutput) {
@@ -197,26 +179,18 @@ private:
                      prec->name, (unsigned long)received, (unsigned long)wf()->nelm);
     }
 
-    bool registerInterrupts()
+    typename Iface::table_type *iface() const
     {
-        if (registrarPvt) return true;
-        typename Iface::table_type *pif = static_cast<typename Iface::table_type *>(table());
-        if (pif->registerInterruptUser(drvPvt(), pasynUser, interruptCallback, this, &registrarPvt)
-            != asynSuccess) {
-            registrarPvt = 0;
-            traceError("registerInterruptUser failed");
-            return false;
-        }
-        return true;
+        return static_cast<typename Iface::table_type *>(table());
     }
 
-    void cancelInterrupts()
+    asynStatus registerUser(void **pvt)
     {
-        if (!registrarPvt) return;
-        typename Iface::table_type *pif = static_cast<typename Iface::table_type *>(table());
-        pif->cancelInterruptUser(drvPvt(), pasynUser, registrarPvt);
-        registrarPvt = 0;
+        return iface()->registerInterruptUser(drvPvt(), pasynUser, interruptCallback, this, pvt);
     }
+
+    void cancelUser(void *pvt) { iface()->cancelInterruptUser(drvPvt(), pasynUser, pvt); }
+    void resizeQueue(size_t capacity) { ring.resize(capacity); }
 
     static void interruptCallback(void *userPvt, asynUser *pasynUser, value_type *value, size_t n)
     {
@@ -238,8 +212,6 @@ private:
         else if (room) scanIoRequest(self->ioScan);
     }
 
-    void *registrarPvt;
-    bool readbackTag;
     bool truncationSaid;
     Outcome io;           /* of the last I/O or taken callback */
     Ring<Entry> ring;     /* guarded by guard */

@@ -16,13 +16,13 @@
 #include <epicsGuard.h>
 #include <menuScan.h>
 
-#include "devAsynBinding.h"
+#include "devAsynCallbackBinding.h"
 #include "devAsynRing.h"
 
 namespace devAsyn {
 
 template <class Iface>
-class ScalarBinding : public Binding {
+class ScalarBinding : public CallbackBinding {
 public:
     typedef Iface iface_type;
     typedef typename Iface::value_type value_type;
@@ -30,7 +30,7 @@ public:
     typedef epicsGuard<epicsMutex> Guard;
 
     ScalarBinding(dbCommon *prec, bool isOutput)
-        : Binding(prec, isOutput), registrarPvt(0), readbackTag(false), writeValue()
+        : CallbackBinding(prec, isOutput), writeValue()
     {
         result = SampleT();
     }
@@ -40,11 +40,7 @@ public:
     bool init(DBLINK *plink)
     {
         if (!connect(plink, Iface::linkForm, Iface::type())) return false;
-        ring.resize((size_t)infoTagCount("asyn:FIFO", 10));
-        if (isOutput) {
-            readbackTag = infoTagCount("asyn:READBACK", 0) != 0;
-            if (readbackTag) registerInterrupts();
-        }
+        initCallbacks(10);
         return true;
     }
 
@@ -57,20 +53,6 @@ public:
         if (status != asynSuccess) return false;
         *value = normalize(*value);
         return true;
-    }
-
-    long getIointInfo(int detach, IOSCANPVT *pscan)
-    {
-        *pscan = ioScan;
-        if (!usable()) return 0;
-        if (!detach) {
-            registerInterrupts();
-        } else if (!readbackTag) {
-            cancelInterrupts();
-            Guard g(guard);
-            ring.resize(ring.capacity());   /* values left from I/O Intr are stale now */
-        }
-        return 0;
     }
 
     /* Inputs. True with *out set when the processing completes now; false when the read goes on
@@ -159,25 +141,13 @@ protected:
         return got;
     }
 
-    bool registerInterrupts()
+    asynStatus registerUser(void **pvt)
     {
-        if (registrarPvt) return true;
-        asynStatus status = Iface::registerUser(table(), drvPvt(), pasynUser, interruptCallback, this,
-                                                mask, &registrarPvt);
-        if (status != asynSuccess) {
-            registrarPvt = 0;
-            traceError("registerInterruptUser failed");
-            return false;
-        }
-        return true;
+        return Iface::registerUser(table(), drvPvt(), pasynUser, interruptCallback, this, mask, pvt);
     }
 
-    void cancelInterrupts()
-    {
-        if (!registrarPvt) return;
-        Iface::cancelUser(table(), drvPvt(), pasynUser, registrarPvt);
-        registrarPvt = 0;
-    }
+    void cancelUser(void *pvt) { Iface::cancelUser(table(), drvPvt(), pasynUser, pvt); }
+    void resizeQueue(size_t capacity) { ring.resize(capacity); }
 
     bool hasQueued()
     {
@@ -223,8 +193,6 @@ private:
         self->deliver(s);
     }
 
-    void *registrarPvt;
-    bool readbackTag;
     value_type writeValue;
 };
 
