@@ -89,35 +89,19 @@ asynStatus deliverArray(asynUser *pasynUserSelf, const char *functionName, void 
 
 } /* namespace */
 
-asynStatus asynPortDriver::doCallbacksInt8Array(epicsInt8 *value, size_t nElements, int reason, int addr)
-{
-    return deliverArray<asynInt8ArrayInterrupt>(pasynUserSelf, "doCallbacksInt8Array",
-        asynStdInterfaces.int8ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
-}
+/* One doCallbacks function per array type; pvt is the interface's interrupt list */
+#define ASYN_ARRAY_CALLBACKS(Name, T, pvt) \
+    asynStatus asynPortDriver::doCallbacks##Name##Array(T *value, size_t nElements, int reason, int addr) \
+    { \
+        return deliverArray<asyn##Name##ArrayInterrupt>(pasynUserSelf, "doCallbacks" #Name "Array", \
+            asynStdInterfaces.pvt, value, nElements, reason, addr, valueInfo(addr, reason)); \
+    }
 
-asynStatus asynPortDriver::doCallbacksInt16Array(epicsInt16 *value, size_t nElements, int reason, int addr)
-{
-    return deliverArray<asynInt16ArrayInterrupt>(pasynUserSelf, "doCallbacksInt16Array",
-        asynStdInterfaces.int16ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
-}
-
-asynStatus asynPortDriver::doCallbacksInt32Array(epicsInt32 *value, size_t nElements, int reason, int addr)
-{
-    return deliverArray<asynInt32ArrayInterrupt>(pasynUserSelf, "doCallbacksInt32Array",
-        asynStdInterfaces.int32ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
-}
-
-asynStatus asynPortDriver::doCallbacksFloat32Array(epicsFloat32 *value, size_t nElements, int reason, int addr)
-{
-    return deliverArray<asynFloat32ArrayInterrupt>(pasynUserSelf, "doCallbacksFloat32Array",
-        asynStdInterfaces.float32ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
-}
-
-asynStatus asynPortDriver::doCallbacksFloat64Array(epicsFloat64 *value, size_t nElements, int reason, int addr)
-{
-    return deliverArray<asynFloat64ArrayInterrupt>(pasynUserSelf, "doCallbacksFloat64Array",
-        asynStdInterfaces.float64ArrayInterruptPvt, value, nElements, reason, addr, valueInfo(addr, reason));
-}
+ASYN_ARRAY_CALLBACKS(Int8, epicsInt8, int8ArrayInterruptPvt)
+ASYN_ARRAY_CALLBACKS(Int16, epicsInt16, int16ArrayInterruptPvt)
+ASYN_ARRAY_CALLBACKS(Int32, epicsInt32, int32ArrayInterruptPvt)
+ASYN_ARRAY_CALLBACKS(Float32, epicsFloat32, float32ArrayInterruptPvt)
+ASYN_ARRAY_CALLBACKS(Float64, epicsFloat64, float64ArrayInterruptPvt)
 
 namespace {
 

@@ -237,55 +237,22 @@ asynStatus asynPortDriver::getOutputEosOctet(asynUser *pasynUser, char *eos, int
     return getEos(pasynUser, portName, "getOutputEosOctet", outputEos, eos, eosSize, eosLen);
 }
 
-asynStatus asynPortDriver::readInt8Array(asynUser *pasynUser, epicsInt8 *, size_t, size_t *)
-{
-    return notImplemented(pasynUser, portName, "readInt8Array");
-}
+/* The array operations, one read and one write per element type, that a driver must provide */
+#define ASYN_ARRAY_NOT_IMPLEMENTED(Name, T) \
+    asynStatus asynPortDriver::read##Name##Array(asynUser *pasynUser, T *, size_t, size_t *) \
+    { \
+        return notImplemented(pasynUser, portName, "read" #Name "Array"); \
+    } \
+    asynStatus asynPortDriver::write##Name##Array(asynUser *pasynUser, T *, size_t) \
+    { \
+        return notImplemented(pasynUser, portName, "write" #Name "Array"); \
+    }
 
-asynStatus asynPortDriver::writeInt8Array(asynUser *pasynUser, epicsInt8 *, size_t)
-{
-    return notImplemented(pasynUser, portName, "writeInt8Array");
-}
-
-asynStatus asynPortDriver::readInt16Array(asynUser *pasynUser, epicsInt16 *, size_t, size_t *)
-{
-    return notImplemented(pasynUser, portName, "readInt16Array");
-}
-
-asynStatus asynPortDriver::writeInt16Array(asynUser *pasynUser, epicsInt16 *, size_t)
-{
-    return notImplemented(pasynUser, portName, "writeInt16Array");
-}
-
-asynStatus asynPortDriver::readInt32Array(asynUser *pasynUser, epicsInt32 *, size_t, size_t *)
-{
-    return notImplemented(pasynUser, portName, "readInt32Array");
-}
-
-asynStatus asynPortDriver::writeInt32Array(asynUser *pasynUser, epicsInt32 *, size_t)
-{
-    return notImplemented(pasynUser, portName, "writeInt32Array");
-}
-
-asynStatus asynPortDriver::readFloat32Array(asynUser *pasynUser, epicsFloat32 *, size_t, size_t *)
-{
-    return notImplemented(pasynUser, portName, "readFloat32Array");
-}
-
-asynStatus asynPortDriver::writeFloat32Array(asynUser *pasynUser, epicsFloat32 *, size_t)
-{
-    return notImplemented(pasynUser, portName, "writeFloat32Array");
-}
-
-asynStatus asynPortDriver::readFloat64Array(asynUser *pasynUser, epicsFloat64 *, size_t, size_t *)
-{
-    return notImplemented(pasynUser, portName, "readFloat64Array");
-}
-
-asynStatus asynPortDriver::writeFloat64Array(asynUser *pasynUser, epicsFloat64 *, size_t)
-{
-    return notImplemented(pasynUser, portName, "writeFloat64Array");
-}
+ASYN_ARRAY_NOT_IMPLEMENTED(Int8, epicsInt8)
+ASYN_ARRAY_NOT_IMPLEMENTED(Int16, epicsInt16)
+ASYN_ARRAY_NOT_IMPLEMENTED(Int32, epicsInt32)
+ASYN_ARRAY_NOT_IMPLEMENTED(Float32, epicsFloat32)
+ASYN_ARRAY_NOT_IMPLEMENTED(Float64, epicsFloat64)
 
 asynStatus asynPortDriver::readOption(asynUser *pasynUser, const char *, char *, int)
 {
