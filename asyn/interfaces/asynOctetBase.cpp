@@ -33,10 +33,13 @@ struct OctetBase {
 
 OctetBase *octetBase(void *drvPvt) { return static_cast<OctetBase *>(drvPvt); }
 
-template <class Function, class... Args>
-asynStatus callDriver(OctetBase *pbase, Function *function,
+/* Calls the driver's member (named operation), or says it is not supported */
+template <class Member, class... Args>
+asynStatus callDriver(void *drvPvt, Member asynOctet::*member,
                       const char *operation, asynUser *pasynUser, Args... args)
 {
+    OctetBase *pbase = octetBase(drvPvt);
+    Member function = pbase->driver->*member;
     if (!function) return notSupported(pasynUser, type, operation);
     return function(pbase->drvPvt, pasynUser, args...);
 }
@@ -44,8 +47,7 @@ asynStatus callDriver(OctetBase *pbase, Function *function,
 asynStatus writeIt(void *drvPvt, asynUser *pasynUser, const char *data,
                    size_t numchars, size_t *nbytesTransferred)
 {
-    OctetBase *pbase = octetBase(drvPvt);
-    return callDriver(pbase, pbase->driver->write, "write", pasynUser,
+    return callDriver(drvPvt, &asynOctet::write, "write", pasynUser,
                       data, numchars, nbytesTransferred);
 }
 
@@ -68,7 +70,7 @@ asynStatus readIt(void *drvPvt, asynUser *pasynUser, char *data,
     OctetBase *pbase = octetBase(drvPvt);
     int eomLocal = 0;
     if (!eomReason) eomReason = &eomLocal;
-    asynStatus status = callDriver(pbase, pbase->driver->read, "read",
+    asynStatus status = callDriver(drvPvt, &asynOctet::read, "read",
                                    pasynUser, data, maxchars,
                                    nbytesTransferred, eomReason);
     if (status == asynSuccess && pbase->interruptProcess && nbytesTransferred)
@@ -135,32 +137,28 @@ asynStatus cancelInterruptUser(void *drvPvt, asynUser *pasynUser,
 asynStatus setInputEos(void *drvPvt, asynUser *pasynUser, const char *eos,
                        int eoslen)
 {
-    OctetBase *pbase = octetBase(drvPvt);
-    return callDriver(pbase, pbase->driver->setInputEos, "setInputEos",
+    return callDriver(drvPvt, &asynOctet::setInputEos, "setInputEos",
                       pasynUser, eos, eoslen);
 }
 
 asynStatus getInputEos(void *drvPvt, asynUser *pasynUser, char *eos,
                        int eossize, int *eoslen)
 {
-    OctetBase *pbase = octetBase(drvPvt);
-    return callDriver(pbase, pbase->driver->getInputEos, "getInputEos",
+    return callDriver(drvPvt, &asynOctet::getInputEos, "getInputEos",
                       pasynUser, eos, eossize, eoslen);
 }
 
 asynStatus setOutputEos(void *drvPvt, asynUser *pasynUser, const char *eos,
                         int eoslen)
 {
-    OctetBase *pbase = octetBase(drvPvt);
-    return callDriver(pbase, pbase->driver->setOutputEos, "setOutputEos",
+    return callDriver(drvPvt, &asynOctet::setOutputEos, "setOutputEos",
                       pasynUser, eos, eoslen);
 }
 
 asynStatus getOutputEos(void *drvPvt, asynUser *pasynUser, char *eos,
                         int eossize, int *eoslen)
 {
-    OctetBase *pbase = octetBase(drvPvt);
-    return callDriver(pbase, pbase->driver->getOutputEos, "getOutputEos",
+    return callDriver(drvPvt, &asynOctet::getOutputEos, "getOutputEos",
                       pasynUser, eos, eossize, eoslen);
 }
 
