@@ -96,55 +96,66 @@ int finishIfBlocking(BoardAccess &access, int function, int32_t options)
     return CBW_OK;
 }
 
+/* What both scan starts share: the board and the pointers are checked,
+ * plan(board, &timing) lays the scan out and checks what is particular to
+ * it, a running scan of the function refuses it, and begin(board, now,
+ * timing) starts it at the pacer rate then returned in *rate. */
+template <class Plan, class Begin>
+int startScan(int board, int function, int32_t *rate, const void *buffer, int32_t options,
+              Plan plan, Begin begin)
+{
+    BoardAccess access(board);
+    if (!access.valid())
+        return CBW_ERR_BAD_BOARD;
+    if (!rate || !buffer)
+        return CBW_ERR_NULL_POINTER;
+    SimBoard &b = access.board();
+    ScanTiming timing;
+    int status = plan(b, &timing);
+    if (status != CBW_OK)
+        return status;
+    if (scheduleOf(b, function)->running())
+        return CBW_ERR_BUSY;
+    *rate = pacerRate(timing.pacerPeriod);
+    begin(b, access.now(), timing);
+    return finishIfBlocking(access, function, options);
+}
+
 } /* namespace */
 
 int cbAInScan(int board, int firstChannel, int lastChannel, int32_t count,
               int32_t *rate, int range, void *buffer, int32_t options)
 {
-    BoardAccess access(board);
-    if (!access.valid())
-        return CBW_ERR_BAD_BOARD;
-    if (!rate || !buffer)
-        return CBW_ERR_NULL_POINTER;
-    SimBoard &b = access.board();
-    ScanTiming timing;
     InputQueue queue;
-    int status = planScan(inputLimits, firstChannel, lastChannel, count, *rate, options,
-                          b.triggerType, b.inputTriggerCount, &timing);
-    if (status == CBW_OK)
-        status = inputQueueFor(b.loadedQueue, firstChannel, timing.channels, range, &queue);
-    if (status != CBW_OK)
-        return status;
-    if (b.input.schedule().running())
-        return CBW_ERR_BUSY;
-    *rate = pacerRate(timing.pacerPeriod);
-    b.input.begin(access.now(), timing, queue, buffer, (options & CBW_OPT_SCALEDATA) != 0);
-    return finishIfBlocking(access, CBW_FUNCTION_AIN, options);
+    return startScan(board, CBW_FUNCTION_AIN, rate, buffer, options,
+        [&](SimBoard &b, ScanTiming *timing) {
+            int status = planScan(inputLimits, firstChannel, lastChannel, count, *rate, options,
+                                  b.triggerType, b.inputTriggerCount, timing);
+            if (status != CBW_OK)
+                return status;
+            return inputQueueFor(b.loadedQueue, firstChannel, timing->channels, range, &queue);
+        },
+        [&](SimBoard &b, SimTicks now, const ScanTiming &timing) {
+            b.input.begin(now, timing, queue, buffer, (options & CBW_OPT_SCALEDATA) != 0);
+        });
 }
 
 int cbAOutScan(int board, int firstChannel, int lastChannel, int32_t count,
                int32_t *rate, int range, void *buffer, int32_t options)
 {
-    BoardAccess access(board);
-    if (!access.valid())
-        return CBW_ERR_BAD_BOARD;
-    if (!rate || !buffer)
-        return CBW_ERR_NULL_POINTER;
-    SimBoard &b = access.board();
-    ScanTiming timing;
-    /* the outputs of a point change together, at the point's time */
-    int status = planScan(outputLimits, firstChannel, lastChannel, count, *rate,
-                          options | CBW_OPT_BURST,
-                          b.triggerType, b.outputTriggerCount, &timing);
-    if (status != CBW_OK)
-        return status;
-    if (range != CBW_RANGE_BIP10V)
-        return CBW_ERR_BAD_RANGE;
-    if (b.output.schedule().running())
-        return CBW_ERR_BUSY;
-    *rate = pacerRate(timing.pacerPeriod);
-    b.output.begin(access.now(), timing, firstChannel, static_cast<const uint16_t *>(buffer));
-    return finishIfBlocking(access, CBW_FUNCTION_AOUT, options);
+    return startScan(board, CBW_FUNCTION_AOUT, rate, buffer, options,
+        [&](SimBoard &b, ScanTiming *timing) {
+            /* the outputs of a point change together, at the point's time */
+            int status = planScan(outputLimits, firstChannel, lastChannel, count, *rate,
+                                  options | CBW_OPT_BURST,
+                                  b.triggerType, b.outputTriggerCount, timing);
+            if (status != CBW_OK)
+                return status;
+            return range == CBW_RANGE_BIP10V ? CBW_OK : CBW_ERR_BAD_RANGE;
+        },
+        [&](SimBoard &b, SimTicks now, const ScanTiming &timing) {
+            b.output.begin(now, timing, firstChannel, static_cast<const uint16_t *>(buffer));
+        });
 }
 
 int cbGetIOStatus(int board, int16_t *status, int32_t *count, int32_t *index, int function)
