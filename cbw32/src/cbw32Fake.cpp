@@ -95,6 +95,15 @@ private:
     cbFakeReply reply_;
 };
 
+/* A call that takes only plain values and returns only its status. */
+template <class... Args>
+int recordValues(cbFakeCallId id, Args... args)
+{
+    Recording r(id);
+    (r.arg(args), ...);
+    return r.finish();
+}
+
 void *allocate(cbFakeCallId id, int32_t n, size_t size)
 {
     Recording r(id);
@@ -275,9 +284,7 @@ int cbAInScan(int board, int firstChannel, int lastChannel, int32_t count,
 
 int cbAOut(int board, int channel, int range, int32_t value)
 {
-    Recording r(CBF_AOut);
-    r.arg(board).arg(channel).arg(range).arg(value);
-    return r.finish();
+    return recordValues(CBF_AOut, board, channel, range, value);
 }
 
 int cbAOutScan(int board, int firstChannel, int lastChannel, int32_t count,
@@ -302,23 +309,17 @@ int cbGetIOStatus(int board, int16_t *status, int32_t *count, int32_t *index, in
 
 int cbStopIOBackground(int board, int function)
 {
-    Recording r(CBF_StopIOBackground);
-    r.arg(board).arg(function);
-    return r.finish();
+    return recordValues(CBF_StopIOBackground, board, function);
 }
 
 int cbDConfigBit(int board, int port, int bit, int direction)
 {
-    Recording r(CBF_DConfigBit);
-    r.arg(board).arg(port).arg(bit).arg(direction);
-    return r.finish();
+    return recordValues(CBF_DConfigBit, board, port, bit, direction);
 }
 
 int cbDBitOut(int board, int port, int bit, int level)
 {
-    Recording r(CBF_DBitOut);
-    r.arg(board).arg(port).arg(bit).arg(level);
-    return r.finish();
+    return recordValues(CBF_DBitOut, board, port, bit, level);
 }
 
 int cbDIn(int board, int port, uint16_t *value)
@@ -339,23 +340,17 @@ int cbCIn32(int board, int counter, uint32_t *count)
 
 int cbCLoad32(int board, int counter, uint32_t value)
 {
-    Recording r(CBF_CLoad32);
-    r.arg(board).arg(counter).arg(value);
-    return r.finish();
+    return recordValues(CBF_CLoad32, board, counter, value);
 }
 
 int cbSetTrigger(int board, int type, int32_t lowThreshold, int32_t highThreshold)
 {
-    Recording r(CBF_SetTrigger);
-    r.arg(board).arg(type).arg(lowThreshold).arg(highThreshold);
-    return r.finish();
+    return recordValues(CBF_SetTrigger, board, type, lowThreshold, highThreshold);
 }
 
 int cbSetConfig(int infoType, int board, int device, int item, int32_t value)
 {
-    Recording r(CBF_SetConfig);
-    r.arg(infoType).arg(board).arg(device).arg(item).arg(value);
-    return r.finish();
+    return recordValues(CBF_SetConfig, infoType, board, device, item, value);
 }
 
 int cbPulseOutStart(int board, int timer, double *frequency, double *dutyCycle,
@@ -372,9 +367,7 @@ int cbPulseOutStart(int board, int timer, double *frequency, double *dutyCycle,
 
 int cbPulseOutStop(int board, int timer)
 {
-    Recording r(CBF_PulseOutStop);
-    r.arg(board).arg(timer);
-    return r.finish();
+    return recordValues(CBF_PulseOutStop, board, timer);
 }
 
 double *cbScaledWinBufAlloc(int32_t n)
