@@ -1,56 +1,23 @@
 /* asynFloat64SyncIO: synchronous asynFloat64 I/O. */
 #include "asynFloat64.h"
 #include "asynFloat64SyncIO.h"
-#include "asynSyncIOCore.h"
-
-using asynSyncIO::argumentsMissing;
-using asynSyncIO::callTraced;
+#include "asynScalarSyncIO.h"
 
 namespace {
 
 struct Float64 {
+    typedef asynFloat64 Table;
+    typedef epicsFloat64 Value;
     static constexpr const char *helper = asynFloat64SyncIOType;
     static constexpr const char *type = asynFloat64Type;
+    static constexpr const char *wroteFormat = "%s wrote: %g\n";
+    static constexpr const char *readFormat = "%s read: %g\n";
 };
-typedef asynSyncIO::Helper<Float64> Helper;
-const char *const helper = Float64::helper;
-
-asynStatus write(asynUser *pasynUser, epicsFloat64 value, double timeout)
-{
-    return callTraced(pasynUser, timeout, "write", &asynFloat64::write, [&] {
-        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s wrote: %g\n",
-                  helper, value);
-    }, value);
-}
-
-asynStatus read(asynUser *pasynUser, epicsFloat64 *pvalue, double timeout)
-{
-    if (argumentsMissing(pasynUser, helper, "read", {pvalue}))
-        return asynError;
-    return callTraced(pasynUser, timeout, "read", &asynFloat64::read, [&] {
-        asynPrint(pasynUser, ASYN_TRACEIO_DEVICE, "%s read: %g\n",
-                  helper, *pvalue);
-    }, pvalue);
-}
-
-asynStatus writeOnce(const char *port, int addr, epicsFloat64 value,
-                     double timeout, const char *drvInfo)
-{
-    return Helper::once(port, addr, drvInfo, "write", [&](asynUser *pasynUser) {
-        return write(pasynUser, value, timeout);
-    });
-}
-
-asynStatus readOnce(const char *port, int addr, epicsFloat64 *pvalue,
-                    double timeout, const char *drvInfo)
-{
-    return Helper::once(port, addr, drvInfo, "read", [&](asynUser *pasynUser) {
-        return read(pasynUser, pvalue, timeout);
-    });
-}
+typedef asynSyncIO::ScalarSyncIO<Float64> SyncIO;
 
 asynFloat64SyncIO float64SyncIO = {
-    Helper::connect, asynSyncIO::disconnect, write, read, writeOnce, readOnce
+    SyncIO::connect, asynSyncIO::disconnect, SyncIO::write, SyncIO::read,
+    SyncIO::writeOnce, SyncIO::readOnce
 };
 
 } // namespace
