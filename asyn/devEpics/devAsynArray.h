@@ -218,37 +218,29 @@ private:
 };
 
 template <class Iface>
-struct ArraySupport {
+struct ArraySupport : CallbackSupport<ArrayBinding<Iface> > {
     typedef ArrayBinding<Iface> B;
 
     static long initIn(dbCommon *prec) { return initRecord(prec, false); }
     static long initOut(dbCommon *prec) { return initRecord(prec, true); }
 
-    static long getIointInfo(int detach, dbCommon *prec, IOSCANPVT *pscan)
-    {
-        B *b = bindingOf<B>(prec);
-        return b ? b->getIointInfo(detach, pscan) : -1;
-    }
-
     static long process(dbCommon *prec) { return bindingOf<B>(prec)->process(); }
 
     static Dset5 in()
     {
-        Dset5 d = {5, 0, 0, initIn, getIointInfo, process};
+        Dset5 d = {5, 0, 0, initIn, CallbackSupport<B>::getIointInfo, process};
         return d;
     }
     static Dset5 out()
     {
-        Dset5 d = {5, 0, 0, initOut, getIointInfo, process};
+        Dset5 d = {5, 0, 0, initOut, CallbackSupport<B>::getIointInfo, process};
         return d;
     }
 
 private:
     static long initRecord(dbCommon *prec, bool isOutput)
     {
-        B *b = new B(prec, isOutput);
-        prec->dpvt = static_cast<Binding *>(b);
-        b->init();
+        CallbackSupport<B>::attach(prec, isOutput)->init();
         return 0;
     }
 };

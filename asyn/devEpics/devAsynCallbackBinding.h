@@ -76,6 +76,24 @@ private:
     void *registrarPvt;
 };
 
+/* What the scalar and array supports share: the binding made at init_record and
+ * get_ioint_info. B is a CallbackBinding. */
+template <class B>
+struct CallbackSupport {
+    static B *attach(dbCommon *prec, bool isOutput)
+    {
+        B *b = new B(prec, isOutput);
+        prec->dpvt = static_cast<Binding *>(b);
+        return b;
+    }
+
+    static long getIointInfo(int detach, dbCommon *prec, IOSCANPVT *pscan)
+    {
+        B *b = bindingOf<B>(prec);
+        return b ? b->getIointInfo(detach, pscan) : -1;
+    }
+};
+
 } // namespace devAsyn
 
 #endif /* devAsynCallbackBindingH */

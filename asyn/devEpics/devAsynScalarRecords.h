@@ -21,19 +21,12 @@
 namespace devAsyn {
 
 template <class B, class Rec>
-struct ScalarInput {
+struct ScalarInput : CallbackSupport<B> {
     static long initRecord(dbCommon *prec)
     {
-        B *b = new B(prec, false);
-        prec->dpvt = static_cast<Binding *>(b);
+        B *b = CallbackSupport<B>::attach(prec, false);
         if (b->init(Rec::link(prec))) Rec::setUp(prec, *b);
         return 0;
-    }
-
-    static long getIointInfo(int detach, dbCommon *prec, IOSCANPVT *pscan)
-    {
-        B *b = bindingOf<B>(prec);
-        return b ? b->getIointInfo(detach, pscan) : -1;
     }
 
     static long read(dbCommon *prec)
@@ -48,28 +41,21 @@ struct ScalarInput {
 
     static Dset5 dset5()
     {
-        Dset5 d = {5, 0, 0, initRecord, getIointInfo, read};
+        Dset5 d = {5, 0, 0, initRecord, CallbackSupport<B>::getIointInfo, read};
         return d;
     }
 };
 
 template <class B, class Rec>
-struct ScalarOutput {
+struct ScalarOutput : CallbackSupport<B> {
     static long initRecord(dbCommon *prec)
     {
-        B *b = new B(prec, true);
-        prec->dpvt = static_cast<Binding *>(b);
+        B *b = CallbackSupport<B>::attach(prec, true);
         if (!b->init(Rec::link(prec))) return Rec::noInitial;
         Rec::setUp(prec, *b);
         typename B::value_type v;
         if (!b->readInitial(&v)) return Rec::noInitial;
         return Rec::initial(prec, *b, v);
-    }
-
-    static long getIointInfo(int detach, dbCommon *prec, IOSCANPVT *pscan)
-    {
-        B *b = bindingOf<B>(prec);
-        return b ? b->getIointInfo(detach, pscan) : -1;
     }
 
     static long write(dbCommon *prec)
@@ -86,7 +72,7 @@ struct ScalarOutput {
 
     static Dset5 dset5()
     {
-        Dset5 d = {5, 0, 0, initRecord, getIointInfo, write};
+        Dset5 d = {5, 0, 0, initRecord, CallbackSupport<B>::getIointInfo, write};
         return d;
     }
 };
