@@ -75,58 +75,42 @@ portClient::~portClient()
 
 asynStatus portClient::writeInt32(epicsInt32 value)
 {
-    void *drvPvt = 0;
-    asynInt32 *t = table<asynInt32>(asynInt32Type, &drvPvt);
-    return t ? t->write(drvPvt, pasynUser, value) : asynError;
+    return call(asynInt32Type, &asynInt32::write, value);
 }
 
 asynStatus portClient::readInt32(epicsInt32 *value)
 {
-    void *drvPvt = 0;
-    asynInt32 *t = table<asynInt32>(asynInt32Type, &drvPvt);
-    return t ? t->read(drvPvt, pasynUser, value) : asynError;
+    return call(asynInt32Type, &asynInt32::read, value);
 }
 
 asynStatus portClient::writeDigital(epicsUInt32 value, epicsUInt32 mask)
 {
-    void *drvPvt = 0;
-    asynUInt32Digital *t = table<asynUInt32Digital>(asynUInt32DigitalType, &drvPvt);
-    return t ? t->write(drvPvt, pasynUser, value, mask) : asynError;
+    return call(asynUInt32DigitalType, &asynUInt32Digital::write, value, mask);
 }
 
 asynStatus portClient::readDigital(epicsUInt32 *value, epicsUInt32 mask)
 {
-    void *drvPvt = 0;
-    asynUInt32Digital *t = table<asynUInt32Digital>(asynUInt32DigitalType, &drvPvt);
-    return t ? t->read(drvPvt, pasynUser, value, mask) : asynError;
+    return call(asynUInt32DigitalType, &asynUInt32Digital::read, value, mask);
 }
 
 asynStatus portClient::writeFloat64(epicsFloat64 value)
 {
-    void *drvPvt = 0;
-    asynFloat64 *t = table<asynFloat64>(asynFloat64Type, &drvPvt);
-    return t ? t->write(drvPvt, pasynUser, value) : asynError;
+    return call(asynFloat64Type, &asynFloat64::write, value);
 }
 
 asynStatus portClient::readFloat64(epicsFloat64 *value)
 {
-    void *drvPvt = 0;
-    asynFloat64 *t = table<asynFloat64>(asynFloat64Type, &drvPvt);
-    return t ? t->read(drvPvt, pasynUser, value) : asynError;
+    return call(asynFloat64Type, &asynFloat64::read, value);
 }
 
 asynStatus portClient::writeOctet(const char *data, size_t n, size_t *nOut)
 {
-    void *drvPvt = 0;
-    asynOctet *t = table<asynOctet>(asynOctetType, &drvPvt);
-    return t ? t->write(drvPvt, pasynUser, data, n, nOut) : asynError;
+    return call(asynOctetType, &asynOctet::write, data, n, nOut);
 }
 
 asynStatus portClient::readOctet(char *data, size_t maxChars, size_t *nIn, int *eomReason)
 {
-    void *drvPvt = 0;
-    asynOctet *t = table<asynOctet>(asynOctetType, &drvPvt);
-    return t ? t->read(drvPvt, pasynUser, data, maxChars, nIn, eomReason) : asynError;
+    return call(asynOctetType, &asynOctet::read, data, maxChars, nIn, eomReason);
 }
 
 template <typename Table, typename Callback, typename... Mask>

@@ -76,6 +76,15 @@ private:
         asynStatus (*cancel)(void *, asynUser *, void *);
     };
     std::vector<listener> listeners;
+    /* The interface's member called with its drvPvt and this client's asynUser; asynError
+     * when the port lacks the interface */
+    template <typename Table, typename Member, typename... Args>
+    asynStatus call(const char *interfaceType, Member Table::*member, Args... args)
+    {
+        void *drvPvt = 0;
+        Table *t = table<Table>(interfaceType, &drvPvt);
+        return t ? (t->*member)(drvPvt, pasynUser, args...) : asynError;
+    }
     /* mask: the digital interface's extra argument */
     template <typename Table, typename Callback, typename... Mask>
     asynStatus listen(const char *interfaceType, Callback callback, interruptRecord *record, Mask... mask);
