@@ -104,6 +104,18 @@ int recordValues(cbFakeCallId id, Args... args)
     return r.finish();
 }
 
+/* A call that takes plain values, then the one value it reads (value, given
+ * first here so that the plain values can follow as a pack). */
+template <class T, class... Args>
+int recordRead(cbFakeCallId id, T *value, Args... args)
+{
+    Recording r(id);
+    (r.arg(args), ...);
+    r.pointer(value);
+    r.out(0, value);
+    return r.finish();
+}
+
 void *allocate(cbFakeCallId id, int32_t n, size_t size)
 {
     Recording r(id);
@@ -253,10 +265,7 @@ void cbFakeSetScanData(const double *values, int32_t n)
 
 int cbAIn(int board, int channel, int range, uint16_t *value)
 {
-    Recording r(CBF_AIn);
-    r.arg(board).arg(channel).arg(range).pointer(value);
-    r.out(0, value);
-    return r.finish();
+    return recordRead(CBF_AIn, value, board, channel, range);
 }
 
 int cbALoadQueue(int board, const int16_t *channels, const int16_t *ranges, int32_t count)
@@ -324,18 +333,12 @@ int cbDBitOut(int board, int port, int bit, int level)
 
 int cbDIn(int board, int port, uint16_t *value)
 {
-    Recording r(CBF_DIn);
-    r.arg(board).arg(port).pointer(value);
-    r.out(0, value);
-    return r.finish();
+    return recordRead(CBF_DIn, value, board, port);
 }
 
 int cbCIn32(int board, int counter, uint32_t *count)
 {
-    Recording r(CBF_CIn32);
-    r.arg(board).arg(counter).pointer(count);
-    r.out(0, count);
-    return r.finish();
+    return recordRead(CBF_CIn32, count, board, counter);
 }
 
 int cbCLoad32(int board, int counter, uint32_t value)
