@@ -22,11 +22,8 @@ asynStatus getBounds(asynUser *pasynUser, epicsInt32 *plow, epicsInt32 *phigh)
 {
     if (argumentsMissing(pasynUser, Int32::helper, "getBounds", {plow, phigh}))
         return asynError;
-    return asynSyncIO::locked<asynInt32>(pasynUser,
-        [&](asynInt32 *pint32, asynSyncIO::Connection *pconnection) {
-        return asynSyncIO::invoke(pasynUser, pconnection, "getBounds",
-                                  pint32->getBounds, plow, phigh);
-    });
+    return asynSyncIO::callWithOwnTimeout(pasynUser, "getBounds",
+                                          &asynInt32::getBounds, plow, phigh);
 }
 
 asynStatus getBoundsOnce(const char *port, int addr, epicsInt32 *plow,

@@ -5,6 +5,7 @@
 
 using asynSyncIO::Connection;
 using asynSyncIO::argumentsMissing;
+using asynSyncIO::callWithOwnTimeout;
 using asynSyncIO::invoke;
 using asynSyncIO::locked;
 
@@ -111,21 +112,15 @@ asynStatus writeRead(asynUser *pasynUser, const char *write_buffer,
 
 asynStatus flush(asynUser *pasynUser)
 {
-    return locked<asynOctet>(pasynUser, flushTimeout,
-                             [&](asynOctet *poctet, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "flush", poctet->flush);
-    });
+    return asynSyncIO::call(pasynUser, flushTimeout, "flush", &asynOctet::flush);
 }
 
 asynStatus setInputEos(asynUser *pasynUser, const char *eos, int eoslen)
 {
     if (argumentsMissing(pasynUser, helper, "setInputEos", {eos}))
         return asynError;
-    return locked<asynOctet>(pasynUser,
-                             [&](asynOctet *poctet, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "setInputEos",
-                      poctet->setInputEos, eos, eoslen);
-    });
+    return callWithOwnTimeout(pasynUser, "setInputEos", &asynOctet::setInputEos,
+                              eos, eoslen);
 }
 
 asynStatus getInputEos(asynUser *pasynUser, char *eos, int eossize,
@@ -133,22 +128,16 @@ asynStatus getInputEos(asynUser *pasynUser, char *eos, int eossize,
 {
     if (argumentsMissing(pasynUser, helper, "getInputEos", {eos, eoslen}))
         return asynError;
-    return locked<asynOctet>(pasynUser,
-                             [&](asynOctet *poctet, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "getInputEos",
-                      poctet->getInputEos, eos, eossize, eoslen);
-    });
+    return callWithOwnTimeout(pasynUser, "getInputEos", &asynOctet::getInputEos,
+                              eos, eossize, eoslen);
 }
 
 asynStatus setOutputEos(asynUser *pasynUser, const char *eos, int eoslen)
 {
     if (argumentsMissing(pasynUser, helper, "setOutputEos", {eos}))
         return asynError;
-    return locked<asynOctet>(pasynUser,
-                             [&](asynOctet *poctet, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "setOutputEos",
-                      poctet->setOutputEos, eos, eoslen);
-    });
+    return callWithOwnTimeout(pasynUser, "setOutputEos", &asynOctet::setOutputEos,
+                              eos, eoslen);
 }
 
 asynStatus getOutputEos(asynUser *pasynUser, char *eos, int eossize,
@@ -156,11 +145,8 @@ asynStatus getOutputEos(asynUser *pasynUser, char *eos, int eossize,
 {
     if (argumentsMissing(pasynUser, helper, "getOutputEos", {eos, eoslen}))
         return asynError;
-    return locked<asynOctet>(pasynUser,
-                             [&](asynOctet *poctet, Connection *pconnection) {
-        return invoke(pasynUser, pconnection, "getOutputEos",
-                      poctet->getOutputEos, eos, eossize, eoslen);
-    });
+    return callWithOwnTimeout(pasynUser, "getOutputEos", &asynOctet::getOutputEos,
+                              eos, eossize, eoslen);
 }
 
 asynStatus writeOnce(const char *port, int addr, const char *buffer,

@@ -105,6 +105,18 @@ asynStatus call(asynUser *pasynUser, double timeout, const char *operation,
     return callTraced(pasynUser, timeout, operation, member, [] {}, args...);
 }
 
+/* As call, with the asynUser's own timeout */
+template <class Table, class Member, class... Args>
+asynStatus callWithOwnTimeout(asynUser *pasynUser, const char *operation,
+                              Member Table::*member, Args... args)
+{
+    return locked<Table>(pasynUser,
+                         [&](Table *ptable, Connection *pconnection) {
+        return invoke(pasynUser, pconnection, operation, ptable->*member,
+                      args...);
+    });
+}
+
 /* ERROR trace "<helper> <operation> failed <errorMessage>" */
 void traceFailure(asynUser *pasynUser, const char *helper,
                   const char *operation);
