@@ -1,5 +1,6 @@
-/* The driver's construction against the recording fake: its 56 parameters, their
- * indexes and types on every address, the initial values, the members and zeroed
+/* The driver's construction against the recording fake: the port's interfaces and
+ * flags, its 56 parameters, their indexes and types on every address, the initial
+ * values, the members and zeroed
  * buffers, the poller thread, report, and the configuration command with its
  * refusals (missing name, bad sizes, a name in use, buffers that cannot be had). */
 #include <stdio.h>
@@ -140,6 +141,40 @@ static void testMembersAndBuffers(TestUSB1608G *driver)
         zero = zero && allZero(driver->waveGenIntWaveform_[chan], 50 * sizeof(float)) &&
                allZero(driver->waveGenUserWaveform_[chan], 50 * sizeof(float));
     testOk(zero, "every buffer holds zeros at its full capacity");
+}
+
+/* What the port offers asyn: its interfaces, which of them are interrupt sources, and its flags */
+static void testPortRegistration()
+{
+    struct Interface { const char *type; bool offered, interrupts; };
+    const Interface interfaces[] = {
+        {asynCommonType, true, false},          {asynDrvUserType, true, false},
+        {asynInt32Type, true, true},            {asynUInt32DigitalType, true, true},
+        {asynFloat64Type, true, true},          {asynInt32ArrayType, true, true},
+        {asynFloat32ArrayType, true, true},     {asynFloat64ArrayType, true, true},
+        {asynOptionType, false, false},         {asynOctetType, false, false},
+        {asynInt8ArrayType, false, false},      {asynInt16ArrayType, false, false},
+    };
+    asynUser *pasynUser = pasynManager->createAsynUser(0, 0);
+    pasynManager->connectDevice(pasynUser, "CONSTRUCT", 0);
+    std::string wrong;
+    for (size_t i = 0; i < sizeof interfaces / sizeof interfaces[0]; i++) {
+        const Interface &c = interfaces[i];
+        void *interruptPvt = 0;
+        bool offered = pasynManager->findInterface(pasynUser, c.type, 1) != NULL;
+        bool interrupts = pasynManager->getInterruptPvt(pasynUser, c.type, &interruptPvt) == asynSuccess;
+        if (offered != c.offered || interrupts != c.interrupts)
+            wrong += std::string(" ") + c.type;
+    }
+    testOk(wrong.empty(), "eight interfaces, all but asynCommon and asynDrvUser interrupt sources (wrong:%s)",
+           wrong.c_str());
+    int multiDevice = 0, canBlock = 0, autoConnect = 0;
+    pasynManager->isMultiDevice(pasynUser, "CONSTRUCT", &multiDevice);
+    pasynManager->canBlock(pasynUser, &canBlock);
+    pasynManager->isAutoConnect(pasynUser, &autoConnect);
+    testOk(multiDevice && canBlock && autoConnect, "the port has addresses, may block and connects by itself");
+    pasynManager->disconnect(pasynUser);
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static void testBoardBuffers()
@@ -298,6 +333,7 @@ MAIN(USB1608GConstructionTest)
     cbFakeReset();
     TestUSB1608G *driver = new TestUSB1608G("CONSTRUCT", 4, 100, 50);
     testBoardBuffers();
+    testPortRegistration();
     testParameters(driver);
     testInitialValues(driver);
     testMembersAndBuffers(driver);
