@@ -68,6 +68,12 @@ static void testDigitalInputs()
     snprintf(line, sizeof line, "USB1608G:pollerThread: ERROR calling cbDIn, status=%d\n", CBW_ERR_BAD_BOARD);
     testOk(trace.text() == std::string(line) + line, "a failing cbDIn is reported once per cycle");
     testOk(storedDigital(driver, "DIGITAL_INPUT") == untouched, "... and, the result unchanged, nothing is stored");
+    {
+        QuietAddress portsOwn(driver, 0);
+        cbFakeQueueStatus(CBF_DIn, CBW_ERR_BAD_BOARD);
+        driver->pollCycle(state);
+    }
+    testOk(trace.text() == std::string(line) + line, "... on the port's own asynUser, silent when it is");
     cbFakeReset();
 }
 

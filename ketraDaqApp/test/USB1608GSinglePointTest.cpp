@@ -1,6 +1,8 @@
 /* The driver's single-point I/O against the recording fake: analog readings (two
  * conversions, the second decides), the raw bounds, and the digital direction and
  * output words (codes, masks, the direction word, the last board call decides). */
+#include <memory>
+
 #include <epicsUnitTest.h>
 #include <testMain.h>
 
@@ -129,10 +131,14 @@ struct DigitalWrite {
 };
 
 static DigitalWrite writeDigital(const char *drvInfo, epicsUInt32 value, epicsUInt32 mask,
-                                 const int *statuses = 0, int nStatuses = 0, int address = 0)
+                                 const int *statuses = 0, int nStatuses = 0, int address = 0,
+                                 int traceMask = ASYN_TRACE_ERROR | ASYN_TRACEIO_DRIVER)
 {
     Request request(driver, drvInfo, address);
-    TraceCapture trace(driver->portName, ASYN_TRACE_ERROR | ASYN_TRACEIO_DRIVER);
+    TraceCapture trace(driver->portName, traceMask);
+    /* At another address the port's own asynUser (address 0) is silenced: the write's
+     * message must come on the request's */
+    std::unique_ptr<QuietAddress> quiet(address != 0 ? new QuietAddress(driver, 0) : 0);
     cbFakeReset();
     for (int i = 0; i < nStatuses; i++) {
         cbFakeQueueStatus(CBF_DConfigBit, statuses[i]);
@@ -233,6 +239,7 @@ static void testUpperBitsAndInputWord()
     testOk(w.status == asynSuccess && w.calls.empty() && storedDigital(driver, "DIGITAL_INPUT") == 0x3C,
            "a DIGITAL_INPUT write at address 5 is stored at address 0, with no board call");
     testOk(published.values.size() == 1 && published.values[0] == 0x3C, "... and published");
+    testOk(w.trace == expectedLine(ioLine, 0, 0x3c, 0xff, 0), "... and traced on the request's asynUser");
 }
 
 static void testLastCallDecides()
@@ -252,6 +259,15 @@ static void testLastCallDecides()
     testOk(w.status == asynError && w.trace == expectedLine(errorLine, 2, 0x07, 0x07, 0, CBW_ERR_NOT_OUTPUT),
            "the last call fails: an error naming its status: %s", w.trace.c_str());
     testOk(storedDigital(driver, "DIGITAL_DIRECTION") == 0x07, "... the requested bits stay stored");
+
+    const int fails[] = {CBW_ERR_BAD_BIT};
+    bool failureAtErrorOnly = writeDigital("DIGITAL_DIRECTION", 0x01, 0x01, fails, 1, 0, ASYN_TRACEIO_DRIVER)
+                                  .trace.empty() &&
+                              !writeDigital("DIGITAL_DIRECTION", 0x01, 0x01, fails, 1, 0, ASYN_TRACE_ERROR)
+                                  .trace.empty();
+    bool successAtIOOnly = writeDigital("DIGITAL_DIRECTION", 0x01, 0x01, 0, 0, 0, ASYN_TRACE_ERROR).trace.empty() &&
+                           !writeDigital("DIGITAL_DIRECTION", 0x01, 0x01, 0, 0, 0, ASYN_TRACEIO_DRIVER).trace.empty();
+    testOk(failureAtErrorOnly && successAtIOOnly, "a failure traces at ERROR only, a completed write at driver I/O only");
 }
 
 MAIN(USB1608GSinglePointTest)

@@ -78,6 +78,18 @@ std::string TraceCapture::text()
     return text;
 }
 
+QuietAddress::QuietAddress(TestUSB1608G *driver, int address)
+    : pasynUser_(connectedUser(driver->portName, address)), mask_(pasynTrace->getTraceMask(pasynUser_))
+{
+    pasynTrace->setTraceMask(pasynUser_, 0);
+}
+
+QuietAddress::~QuietAddress()
+{
+    pasynTrace->setTraceMask(pasynUser_, mask_);
+    disconnectedUser(pasynUser_);
+}
+
 Int32Monitor::Int32Monitor(TestUSB1608G *driver, const char *drvInfo, int address)
     : pasynUser_(connectedUser(driver->portName, address)), registrarPvt_(0)
 {

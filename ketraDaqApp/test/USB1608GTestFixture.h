@@ -1,6 +1,7 @@
 /* USB1608GTestFixture.h - what the driver's unit tests share: a driver whose inner
  * state a test may look at, requests at an address, the port's lock held for a
- * whole check, captured trace output and recorders of published values.
+ * whole check, captured trace output, an address silenced, and recorders of
+ * published values.
  *
  * The poller thread runs during every test and calls the board under the port's
  * lock; a check that resets, programs or reads the fake board holds that lock
@@ -83,6 +84,19 @@ private:
     char path_[64];
     TraceCapture(const TraceCapture &);
     TraceCapture &operator=(const TraceCapture &);
+};
+
+/* Silences the trace of one address of a port while it lives, whatever the port's mask: shows
+ * on which asynUser a message is printed (the port's own asynUser is that of address 0) */
+class QuietAddress {
+public:
+    QuietAddress(TestUSB1608G *driver, int address);
+    ~QuietAddress();
+private:
+    asynUser *pasynUser_;
+    int mask_;
+    QuietAddress(const QuietAddress &);
+    QuietAddress &operator=(const QuietAddress &);
 };
 
 /* The values published for one Int32 parameter at one address */

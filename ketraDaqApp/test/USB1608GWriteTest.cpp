@@ -1,8 +1,10 @@
 /* The driver's Int32 and Float64 writes against the recording fake: the frame
- * (address check, store first, publication of the written address, the traces,
- * the status) and the rows that go straight to the board. */
+ * (address check, store first, publication of the written address, the traces at
+ * their levels on the request's asynUser, the status) and the rows that go straight
+ * to the board. */
 #include <stdarg.h>
 #include <stdio.h>
+#include <memory>
 
 #include <epicsUnitTest.h>
 #include <testMain.h>
@@ -19,10 +21,21 @@ struct Write {
     std::string trace;
 };
 
-static Write writeInt(const char *drvInfo, int address, epicsInt32 value, int boardStatus = 0)
+static const int bothLevels = ASYN_TRACE_ERROR | ASYN_TRACEIO_DRIVER;
+
+/* The port's own asynUser (address 0) silenced for a write at another address: the write's
+ * messages must come on the request's asynUser */
+static QuietAddress *quietPortUser(int address)
+{
+    return address != 0 ? new QuietAddress(driver, 0) : 0;
+}
+
+static Write writeInt(const char *drvInfo, int address, epicsInt32 value, int boardStatus = 0,
+                      int traceMask = bothLevels)
 {
     Request request(driver, drvInfo, address);
-    TraceCapture trace(driver->portName, ASYN_TRACE_ERROR | ASYN_TRACEIO_DRIVER);
+    TraceCapture trace(driver->portName, traceMask);
+    std::unique_ptr<QuietAddress> quiet(quietPortUser(address));
     cbFakeReset();
     for (int id = 0; id < CBF_NUM_CALLS; id++)
         cbFakeQueueStatus(static_cast<cbFakeCallId>(id), boardStatus);
@@ -34,10 +47,11 @@ static Write writeInt(const char *drvInfo, int address, epicsInt32 value, int bo
     return w;
 }
 
-static Write writeDouble(const char *drvInfo, int address, epicsFloat64 value)
+static Write writeDouble(const char *drvInfo, int address, epicsFloat64 value, int traceMask = bothLevels)
 {
     Request request(driver, drvInfo, address);
-    TraceCapture trace(driver->portName, ASYN_TRACE_ERROR | ASYN_TRACEIO_DRIVER);
+    TraceCapture trace(driver->portName, traceMask);
+    std::unique_ptr<QuietAddress> quiet(quietPortUser(address));
     cbFakeReset();
     Write w;
     w.status = driver->writeFloat64(request, value);
@@ -196,6 +210,39 @@ static void testAnalogOut()
            "once the generator has stopped the same write reaches the board and is published");
 }
 
+/* Completed writes trace at the driver-I/O level only; failures and the refusal at ERROR only */
+static void testTraceLevels()
+{
+    HeldLock held(driver);
+    const std::string wrote = wroteInt(2, 3);
+    const std::string failed = line("USB1608G:writeInt32, port %s, ERROR writing 2 to address 3, status=%d\n",
+                                    driver->portName, CBW_ERR_BAD_TRIGGER);
+    struct Case { int mask; int boardStatus; const std::string &expected; };
+    const std::string none;
+    const Case cases[] = {
+        {ASYN_TRACEIO_DRIVER, 0, wrote}, {ASYN_TRACE_ERROR, 0, none},
+        {ASYN_TRACE_ERROR, CBW_ERR_BAD_TRIGGER, failed}, {ASYN_TRACEIO_DRIVER, CBW_ERR_BAD_TRIGGER, none},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        Write w = writeInt("TRIGGER_MODE", 3, 2, c.boardStatus, c.mask);
+        testOk(w.trace == c.expected, "writeInt32 with board status %d, trace mask 0x%x: \"%s\"", c.boardStatus,
+               c.mask, w.trace.c_str());
+    }
+    std::string wroteDouble = line("USB1608G:writeFloat64, port %s, wrote %f to address %d\n", driver->portName,
+                                   2.5, 3);
+    testOk(writeDouble("WAVEGEN_FREQ", 3, 2.5, ASYN_TRACEIO_DRIVER).trace == wroteDouble &&
+           writeDouble("WAVEGEN_FREQ", 3, 2.5, ASYN_TRACE_ERROR).trace.empty(),
+           "writeFloat64 traces a completed write at the driver-I/O level only");
+
+    driver->waveGenRunning_ = 1;
+    Write atError = writeInt("ANALOG_OUT_VALUE", 3, 5, 0, ASYN_TRACE_ERROR);
+    Write atIO = writeInt("ANALOG_OUT_VALUE", 3, 5, 0, ASYN_TRACEIO_DRIVER);
+    driver->waveGenRunning_ = 0;
+    testOk(atError.trace == "USB1608G:writeInt32: ERROR cannot write analog outputs while waveform generator is "
+                            "running.\n" && atIO.trace.empty(), "the refusal traces at ERROR only");
+}
+
 MAIN(USB1608GWriteTest)
 {
     testPlan(0);
@@ -207,5 +254,6 @@ MAIN(USB1608GWriteTest)
     testCounterReset();
     testBoardSettings();
     testAnalogOut();
+    testTraceLevels();
     return testDone();
 }
