@@ -31,8 +31,9 @@ def wait_until(pv, predicate, timeout=5.0):
 
 
 def reading(channel):
-    """A fresh single-point reading of an input channel, in counts."""
-    caput(f"{P}Ai{channel}:Value.PROC", 1)
+    """A fresh single-point reading of an input channel, in counts (the put waits until the
+    record has processed, so the value read is that reading's)."""
+    caput(f"{P}Ai{channel}:Value.PROC", 1, "-c")
     return int(caget(f"{P}Ai{channel}:Value"))
 
 
