@@ -62,41 +62,31 @@ struct DigitalIn : Setup {
     }
 };
 
-struct BoDigital : MaskedRecord<boRecord> {
+/* Outputs written from RVAL (bo, mbbo, mbboDirect); takeRaw takes a driver value. */
+template <class R, class Setup, void (*takeRaw)(dbCommon *, epicsUInt32)>
+struct DigitalOut : Setup {
     static const long noInitial = 2;
-    static DBLINK *link(dbCommon *p) { return &as<boRecord>(p)->out; }
-    static epicsUInt32 value(dbCommon *p, DigitalBinding &) { return as<boRecord>(p)->rval; }
+    static DBLINK *link(dbCommon *p) { return &as<R>(p)->out; }
+    static epicsUInt32 value(dbCommon *p, DigitalBinding &) { return as<R>(p)->rval; }
     static long initial(dbCommon *p, DigitalBinding &b, epicsUInt32 v)
     {
-        as<boRecord>(p)->rval = v & b.linkMask();
+        as<R>(p)->rval = v & b.linkMask();
         return 0;
     }
-    static void readback(dbCommon *p, DigitalBinding &b, epicsUInt32 v) { boTakeRaw(p, v & b.linkMask()); }
+    static void readback(dbCommon *p, DigitalBinding &b, epicsUInt32 v) { takeRaw(p, v & b.linkMask()); }
 };
 
-struct MbboDigital : ShiftedRecord<mbboRecord> {
-    static const long noInitial = 2;
-    static DBLINK *link(dbCommon *p) { return &as<mbboRecord>(p)->out; }
-    static epicsUInt32 value(dbCommon *p, DigitalBinding &) { return as<mbboRecord>(p)->rval; }
-    static long initial(dbCommon *p, DigitalBinding &b, epicsUInt32 v)
-    {
-        as<mbboRecord>(p)->rval = v & b.linkMask();
-        return 0;
-    }
-    static void readback(dbCommon *p, DigitalBinding &b, epicsUInt32 v) { mbboTakeRaw(p, v & b.linkMask()); }
-};
+typedef DigitalOut<boRecord, MaskedRecord<boRecord>, boTakeRaw> BoDigital;
+typedef DigitalOut<mbboRecord, ShiftedRecord<mbboRecord>, mbboTakeRaw> MbboDigital;
 
-struct MbboDirectDigital : ShiftedRecord<mbboDirectRecord> {
-    static const long noInitial = 2;
-    static DBLINK *link(dbCommon *p) { return &as<mbboDirectRecord>(p)->out; }
-    static epicsUInt32 value(dbCommon *p, DigitalBinding &) { return as<mbboDirectRecord>(p)->rval; }
+struct MbboDirectDigital
+    : DigitalOut<mbboDirectRecord, ShiftedRecord<mbboDirectRecord>, mbboDirectTakeRaw> {
     /* VAL and the bits are set here, so the record must not convert RVAL (2). */
     static long initial(dbCommon *p, DigitalBinding &b, epicsUInt32 v)
     {
         mbboDirectTakeRaw(p, v & b.linkMask());
         return 2;
     }
-    static void readback(dbCommon *p, DigitalBinding &b, epicsUInt32 v) { mbboDirectTakeRaw(p, v & b.linkMask()); }
 };
 
 struct LiDigital {
