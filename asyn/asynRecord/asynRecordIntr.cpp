@@ -63,37 +63,15 @@ void octetInterrupt(void *userPvt, asynUser *, char *data, size_t numchars, int 
     delivered(ps);
 }
 
-void int32Interrupt(void *userPvt, asynUser *, epicsInt32 value)
+/* A scalar the driver delivered, kept in its member of State */
+template <typename T, T State::*member>
+void scalarInterrupt(void *userPvt, asynUser *, T value)
 {
     State *ps = static_cast<State *>(userPvt);
     if (!interruptAccept) return;
     {
         epicsGuard<epicsMutex> guard(ps->lock);
-        ps->interruptInt32 = value;
-        ps->gotInterrupt = true;
-    }
-    delivered(ps);
-}
-
-void uint32Interrupt(void *userPvt, asynUser *, epicsUInt32 value)
-{
-    State *ps = static_cast<State *>(userPvt);
-    if (!interruptAccept) return;
-    {
-        epicsGuard<epicsMutex> guard(ps->lock);
-        ps->interruptUInt32 = value;
-        ps->gotInterrupt = true;
-    }
-    delivered(ps);
-}
-
-void float64Interrupt(void *userPvt, asynUser *, epicsFloat64 value)
-{
-    State *ps = static_cast<State *>(userPvt);
-    if (!interruptAccept) return;
-    {
-        epicsGuard<epicsMutex> guard(ps->lock);
-        ps->interruptFloat64 = value;
+        ps->*member = value;
         ps->gotInterrupt = true;
     }
     delivered(ps);
@@ -120,15 +98,18 @@ void registerInterrupt(State *ps)
         break;
     case asynINTERFACE_INT32:
         status = static_cast<asynInt32 *>(pif->pinterface)->registerInterruptUser(
-            pif->drvPvt, ps->pasynUser, int32Interrupt, ps, &ps->interruptPvt);
+            pif->drvPvt, ps->pasynUser, scalarInterrupt<epicsInt32, &State::interruptInt32>, ps,
+            &ps->interruptPvt);
         break;
     case asynINTERFACE_UINT32:
         status = static_cast<asynUInt32Digital *>(pif->pinterface)->registerInterruptUser(
-            pif->drvPvt, ps->pasynUser, uint32Interrupt, ps, prec->ui32mask, &ps->interruptPvt);
+            pif->drvPvt, ps->pasynUser, scalarInterrupt<epicsUInt32, &State::interruptUInt32>, ps,
+            prec->ui32mask, &ps->interruptPvt);
         break;
     case asynINTERFACE_FLOAT64:
         status = static_cast<asynFloat64 *>(pif->pinterface)->registerInterruptUser(
-            pif->drvPvt, ps->pasynUser, float64Interrupt, ps, &ps->interruptPvt);
+            pif->drvPvt, ps->pasynUser, scalarInterrupt<epicsFloat64, &State::interruptFloat64>, ps,
+            &ps->interruptPvt);
         break;
     }
     if (status != asynSuccess) {
