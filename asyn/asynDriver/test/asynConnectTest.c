@@ -15,9 +15,20 @@
 #define WAIT 5.0
 
 typedef struct exceptionLog {
-    int           count;
+    volatile int  count;
     asynException last;
 } exceptionLog;
+
+/* The connected flag is set before the exception callbacks run on the port's thread,
+ * so a test that saw the connection waits for the callback too. */
+static int waitForExceptions(exceptionLog *plog, int count)
+{
+    double waited;
+
+    for (waited = 0; plog->count < count && waited < WAIT; waited += 0.01)
+        epicsThreadSleep(0.01);
+    return plog->count == count;
+}
 
 static void logException(asynUser *pasynUser, asynException exception)
 {
@@ -103,7 +114,7 @@ static void testExceptions(void)
     testOk1(pasynManager->exceptionDisconnect(pasynUser) == asynSuccess);
     testOk(log.count == 1 && log.last == asynExceptionConnect && !isConnected(pasynUser),
            "exceptionDisconnect raises asynExceptionConnect and the port is disconnected");
-    testOk(pasynManager->waitConnect(pasynUser, WAIT) == asynSuccess && log.count == 2,
+    testOk(pasynManager->waitConnect(pasynUser, WAIT) == asynSuccess && waitForExceptions(&log, 2),
            "auto-connect connects again soon after a disconnect");
 
     pasynManager->enable(pasynUser, 0);
