@@ -197,9 +197,21 @@ static bool pollerPolls(int board)
     return false;
 }
 
+/* A new thread is known by name only once it has started running */
+static epicsThreadId findThread(const char *name)
+{
+    epicsThreadId id = 0;
+    for (int tries = 0; !id && tries < 500; tries++) {
+        id = epicsThreadGetId(name);
+        if (!id)
+            epicsThreadSleep(0.01);
+    }
+    return id;
+}
+
 static void testPollerThread()
 {
-    epicsThreadId poller = epicsThreadGetId("USB1608GPoller");
+    epicsThreadId poller = findThread("USB1608GPoller");
     testOk(poller != 0 && epicsThreadGetPriority(poller) == epicsThreadPriorityLow,
            "thread USB1608GPoller runs at low priority");
     testOk(pollerPolls(4), "and polls the board");
