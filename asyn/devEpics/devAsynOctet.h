@@ -69,6 +69,7 @@ private:
     virtual void discardQueued();
     bool registerInterrupts();
     void readInitial();
+    size_t fitReply(size_t nread, bool *cut) const;
     bool prepareCommand();
     bool prepareSourcePv();
     bool fetchSourcePv();

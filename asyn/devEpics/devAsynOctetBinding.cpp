@@ -89,11 +89,25 @@ void OctetBinding::readInitial()
 {
     size_t nread = 0;
     int eomReason = 0;
-    asynStatus status = pasynOctetSyncIO->readOnce(port, addr, &io[0], io.size() - 1,
+    asynStatus status = pasynOctetSyncIO->readOnce(port, addr, &io[0], io.size(),
                                                    pasynUser->timeout, &nread, &eomReason,
                                                    drvInfo);
+    bool cut;
+    nread = fitReply(nread, &cut);
     if (status == asynSuccess)
-        storeReply(&io[0], nread < io.size() ? nread : io.size() - 1, false);
+        storeReply(&io[0], nread, false);
+}
+
+/* A read is given the record's whole buffer, as a string parameter's length
+ * counts its terminating NUL. A reply that fills it gives up its last byte
+ * to the NUL; when that byte was a character, the reply is flagged as cut. */
+size_t OctetBinding::fitReply(size_t nread, bool *cut) const
+{
+    *cut = false;
+    if (nread < io.size())
+        return nread;
+    *cut = io[io.size() - 1] != 0;
+    return io.size() - 1;
 }
 
 size_t OctetBinding::outputLength() const
@@ -139,19 +153,14 @@ asynStatus OctetBinding::writeBytes(const char *data, size_t len)
     return status;
 }
 
-/* Reads what fits in the record's buffer with its terminating NUL. A reply
- * that fills it without an end (EOS or device end) may go on: it is
- * flagged, and the rest stays with the driver for the next read. */
+/* Reads into the record's buffer; see fitReply. */
 asynStatus OctetBinding::readReply()
 {
-    size_t room = io.size() - 1;
     size_t nread = 0;
     int eomReason = 0;
 
-    asynStatus status = poctet->read(drvPvt(), pasynUser, &io[0], room, &nread, &eomReason);
-    if (nread > room)
-        nread = room;
-    truncated = nread == room && !(eomReason & (ASYN_EOM_EOS | ASYN_EOM_END));
+    asynStatus status = poctet->read(drvPvt(), pasynUser, &io[0], io.size(), &nread, &eomReason);
+    nread = fitReply(nread, &truncated);
     io[nread] = 0;
     transferred = nread;
     if (status == asynSuccess)

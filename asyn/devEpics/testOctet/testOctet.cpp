@@ -121,15 +121,30 @@ void testPort(const char *port, const char *p)
     expectAlarm(pv(p, "in").c_str(), TIMEOUT_ALARM, INVALID_ALARM);
     expectString(p, "in", "abc");
 
-    /* A reply longer than the waveform: NELM-1 characters (room for the
-     * NUL) and an alarm; the rest waits for the next read, nothing is lost */
+    /* A reply longer than the waveform: the read takes NELM bytes, the last
+     * gives way to the NUL and the record is alarmed; the rest is read next */
     putArrayAndWait(pv(p, "wfout").c_str(), DBR_CHAR, "0123456789ABC", 14);
     processAndWait(pv(p, "wfin").c_str());
     expectChars(p, "wfin", "012345678");
     expectAlarm(pv(p, "wfin").c_str(), READ_ALARM, MINOR_ALARM);
     processAndWait(pv(p, "wfin").c_str());
-    expectChars(p, "wfin", "9ABC");
+    expectChars(p, "wfin", "ABC");
     expectAlarm(pv(p, "wfin").c_str(), NO_ALARM, NO_ALARM);
+
+    /* A reply that fills the buffer with its own NUL (a string parameter
+     * counts it) is whole: nothing cut, nothing left for the next read */
+    size_t n;
+    static const char full40[] = "012345678901234567890123456789012345678";  /* 39 + NUL */
+    pasynOctetSyncIO->writeOnce(port, 0, "012345678", 10, 1.0, &n, NULL);
+    processAndWait(pv(p, "wfin").c_str());
+    expectChars(p, "wfin", "012345678");
+    expectAlarm(pv(p, "wfin").c_str(), NO_ALARM, NO_ALARM);
+    pasynOctetSyncIO->writeOnce(port, 0, full40, 40, 1.0, &n, NULL);
+    processAndWait(pv(p, "in").c_str());
+    expectString(p, "in", full40);
+    expectAlarm(pv(p, "in").c_str(), NO_ALARM, NO_ALARM);
+    processAndWait(pv(p, "in").c_str());
+    expectAlarm(pv(p, "in").c_str(), TIMEOUT_ALARM, INVALID_ALARM);
 
     processAndWait(pv(p, "wfcmd").c_str());
     expectChars(p, "wfcmd", "AB\tC");
