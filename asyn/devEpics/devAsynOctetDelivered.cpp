@@ -41,12 +41,14 @@ void OctetBinding::interruptCallback(void *userPvt, asynUser *pasynUser, char *d
 
     if (!interruptAccept)
         return;
-    /* A string parameter's length may count its terminating NUL */
-    if (numchars > 0 && data[numchars - 1] == 0)
-        numchars--;
+    /* Kept as delivered, up to the room left for the record's NUL, so that
+     * NORD counts a string parameter's NUL as a read of it does; only
+     * characters that do not fit make it truncated */
+    size_t room = self->buffer.size - 1;
+    size_t text = numchars > 0 && data[numchars - 1] == 0 ? numchars - 1 : numchars;
     Delivered entry;
-    entry.truncated = numchars > self->buffer.size - 1;
-    entry.data.assign(data, data + (entry.truncated ? self->buffer.size - 1 : numchars));
+    entry.truncated = text > room;
+    entry.data.assign(data, data + (numchars < room ? numchars : room));
     entry.status = (asynStatus)pasynUser->auxStatus;
     entry.time = pasynUser->timestamp;
     entry.alarmStatus = pasynUser->alarmStatus;

@@ -172,6 +172,30 @@ void testPort(const char *port, const char *p)
     }
     expectString(p, "intr", "xyz");
     drain(port);
+
+    /* An I/O Intr waveform counts a delivered string's NUL in NORD, as a
+     * read of the same bytes does; one that fills it exactly is not cut */
+    static const struct { const char *text; long nord; } deliveries[] = {
+        {"abc", 4}, {"012345678", 9}
+    };
+    for (size_t i = 0; i < sizeof deliveries / sizeof deliveries[0]; i++) {
+        waveformRecord *pwf = reinterpret_cast<waveformRecord *>(testdbRecordPtr(pv(p, "wfintr").c_str()));
+        size_t len = strlen(deliveries[i].text) + 1;
+        dbScanLock(reinterpret_cast<dbCommon *>(pwf));
+        pwf->nord = 0;
+        dbScanUnlock(reinterpret_cast<dbCommon *>(pwf));
+        pasynOctetSyncIO->writeOnce(port, 0, deliveries[i].text, len, 1.0, &n, NULL);
+        for (int t = 0; t < 100 && pwf->nord == 0; t++)
+            epicsThreadSleep(0.01);
+        char field[80];
+        epicsSnprintf(field, sizeof field, "%swfintr.NORD", p);
+        testdbGetFieldEqual(field, DBR_LONG, deliveries[i].nord);
+        epicsSnprintf(field, sizeof field, "%swfintr", p);
+        testdbGetArrFieldEqual(field, DBR_CHAR, deliveries[i].nord, deliveries[i].nord,
+                               deliveries[i].text);
+        expectAlarm(pv(p, "wfintr").c_str(), NO_ALARM, NO_ALARM);
+        drain(port);
+    }
 }
 
 void testBindingErrors()
