@@ -6,6 +6,7 @@
  * connected; the request does all the work pending when it runs, reads the
  * options and EOS back, and asks for a refresh that shows them.
  */
+#include <stdlib.h>
 #include <string.h>
 
 #include <dbAccess.h>
@@ -22,7 +23,8 @@ namespace asynRec {
 namespace {
 
 const char *const baudValues[] = {"", "300", "600", "1200", "2400", "4800", "9600",
-                                  "19200", "38400", "57600", "115200", "230400"};
+                                  "19200", "38400", "57600", "115200", "230400",
+                                  "460800", "576000", "921600", "1152000"};
 const char *const parityValues[] = {"", "none", "even", "odd"};
 const char *const bitsValues[] = {"", "5", "6", "7", "8"};
 const char *const stopValues[] = {"", "1", "2"};
@@ -32,10 +34,15 @@ const char *const yesNoValues[] = {"", "N", "Y"};
 
 #define VALUES(v) v, (int)(sizeof(v) / sizeof(v[0]))
 
+/* Besides the menus: any baud rate (LBAUD, the key of BAUD too) and an IP
+ * port's host (HOSTINFO) */
+const char baudKey[] = "baud";
+const char hostInfoKey[] = "hostInfo";
+
 } // namespace
 
 const OptionField optionFields[] = {
-    {"baud",    &asynRecord::baud,  VALUES(baudValues)},
+    {baudKey,   &asynRecord::baud,  VALUES(baudValues)},
     {"parity",  &asynRecord::prty,  VALUES(parityValues)},
     {"bits",    &asynRecord::dbit,  VALUES(bitsValues)},
     {"stop",    &asynRecord::sbit,  VALUES(stopValues)},
@@ -44,6 +51,7 @@ const OptionField optionFields[] = {
     {"ixon",    &asynRecord::ixon,  VALUES(yesNoValues)},
     {"ixoff",   &asynRecord::ixoff, VALUES(yesNoValues)},
     {"ixany",   &asynRecord::ixany, VALUES(yesNoValues)},
+    {"disconnectOnReadTimeout", &asynRecord::drto, VALUES(yesNoValues)},
 };
 const int nOptionFields = (int)(sizeof(optionFields) / sizeof(optionFields[0]));
 
@@ -51,7 +59,7 @@ namespace {
 
 const int optionFieldIndex[] = {
     asynRecordBAUD, asynRecordPRTY, asynRecordDBIT, asynRecordSBIT, asynRecordMCTL,
-    asynRecordFCTL, asynRecordIXON, asynRecordIXOFF, asynRecordIXANY
+    asynRecordFCTL, asynRecordIXON, asynRecordIXOFF, asynRecordIXANY, asynRecordDRTO
 };
 
 void setControlError(State *ps, const char *what, asynUser *pasynUser)
@@ -87,6 +95,11 @@ void readBackAll(State *ps, asynUser *pasynUser)
                 result.options[i] = value;
             }
         }
+        char host[stringSize] = "";
+        result.hostInfoValid = poption->getOption(ps->option->drvPvt, pasynUser, hostInfoKey,
+                                                  host, (int)sizeof host) == asynSuccess;
+        host[sizeof host - 1] = 0;
+        result.hostInfo = host;
     }
     if (ps->octet) {
         result.inEos = readEos(ps, pasynUser, false);
@@ -230,8 +243,30 @@ void queueControl(State *ps, unsigned ops)
     }
 }
 
+void queueOptionWrite(State *ps, const char *key, const std::string &value)
+{
+    {
+        epicsGuard<epicsMutex> guard(ps->lock);
+        ps->optionWrites.push_back(std::make_pair(std::string(key), value));
+    }
+    queueControl(ps, opSetOptions);
+}
+
 void writeOption(State *ps, int fieldIndex)
 {
+    asynRecord *prec = ps->prec;
+    if (fieldIndex == asynRecordLBAUD) {
+        if (prec->lbaud > 0) {
+            char text[16];
+            epicsSnprintf(text, sizeof text, "%d", prec->lbaud);
+            queueOptionWrite(ps, baudKey, text);
+        }
+        return;
+    }
+    if (fieldIndex == asynRecordHOSTINFO) {
+        queueOptionWrite(ps, hostInfoKey, std::string(prec->hostinfo, strnlen(prec->hostinfo, stringSize)));
+        return;
+    }
     for (int i = 0; i < nOptionFields; i++) {
         if (optionFieldIndex[i] != fieldIndex)
             continue;
@@ -239,12 +274,7 @@ void writeOption(State *ps, int fieldIndex)
         epicsEnum16 choice = ps->prec->*option.field;
         if (choice == 0 || choice >= option.nValues)
             return;                 /* "Unknown" is not a value to write */
-        {
-            epicsGuard<epicsMutex> guard(ps->lock);
-            ps->optionWrites.push_back(std::make_pair(std::string(option.key),
-                                                      std::string(option.values[choice])));
-        }
-        queueControl(ps, opSetOptions);
+        queueOptionWrite(ps, option.key, option.values[choice]);
         return;
     }
 }
@@ -285,6 +315,16 @@ void applyReadBack(State *ps)
             postField(prec, &field);
         }
     }
+    /* LBAUD shows any rate the port has, BAUD only those of its menu */
+    char *end;
+    const std::string &baud = result.options[0];   /* optionFields[0] is BAUD */
+    long rate = strtol(baud.c_str(), &end, 10);
+    if (!baud.empty() && *end == 0 && prec->lbaud != rate) {
+        prec->lbaud = (epicsInt32)rate;
+        postField(prec, &prec->lbaud);
+    }
+    if (result.hostInfoValid)
+        updateString(prec, prec->hostinfo, result.hostInfo);
     if (ps->octet) {
         updateString(prec, prec->ieos, escaped(result.inEos));
         updateString(prec, prec->oeos, escaped(result.outEos));

@@ -59,8 +59,11 @@ extern const int nOptionFields;
 
 /* What the port reported back for the options and EOS */
 struct ReadBack {
+    ReadBack() : valid(false), hostInfoValid(false) {}
     bool valid;
-    std::string options[16];
+    std::string options[16];        /* by optionFields */
+    bool hostInfoValid;
+    std::string hostInfo;
     std::string inEos, outEos;
 };
 

@@ -189,6 +189,24 @@ void testOptionsAndEos()
     put("R:echo.PCNCT", "Connect");
     waitFor("R:echo.DBIT", "7");
 
+    /* Any baud rate through LBAUD; BAUD shows it when its menu has it. The
+     * IP options are options like the others. */
+    put("R:echo.LBAUD", "14400");
+    waitFor("R:echo.BAUD", "Unknown");
+    testOk1(pasynOptionSyncIO->getOptionOnce("ECHO", 0, "baud", value, sizeof value, 1.0, NULL)
+            == asynSuccess && strcmp(value, "14400") == 0);
+    put("R:echo.BAUD", "921600");
+    waitFor("R:echo.LBAUD", "921600");
+    put("R:echo.DRTO", "Yes");
+    put("R:echo.HOSTINFO", "ioc:5025");
+    waitFor("R:echo.DRTO", "Yes");
+    testOk1(pasynOptionSyncIO->getOptionOnce("ECHO", 0, "disconnectOnReadTimeout", value,
+                                             sizeof value, 1.0, NULL) == asynSuccess &&
+            strcmp(value, "Y") == 0);
+    testOk1(pasynOptionSyncIO->getOptionOnce("ECHO", 0, "hostInfo", value, sizeof value, 1.0,
+                                             NULL) == asynSuccess && strcmp(value, "ioc:5025") == 0);
+    waitFor("R:echo.HOSTINFO", "ioc:5025");
+
     put("R:echo.IEOS", "\\r\\n");
     testOk1(pasynOctetSyncIO->getInputEosOnce("ECHO", 0, value, sizeof value, &eosLen, NULL)
             == asynSuccess && eosLen == 2 && memcmp(value, "\r\n", 2) == 0);
