@@ -16,6 +16,7 @@
 #include <epicsVersion.h>
 #include <compilerDependencies.h>
 #include <shareLib.h>
+#include "asynAPI.h"
 
 #define ASYN_VERSION      4
 #define ASYN_REVISION     46
@@ -23,10 +24,6 @@
 
 /* True if the EPICS base we build against is older than V.R.M.P */
 #define LT_EPICSBASE(V,R,M,P) (EPICS_VERSION_INT < VERSION_INT((V),(R),(M),(P)))
-
-#ifndef ASYN_API
-#define ASYN_API epicsShareFunc
-#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,5 +1,5 @@
 # The manager (ports, devices, queues, port threads, connection, interrupts) and trace
-INC += asynDriver.h
+INC += asynDriver.h asynAPI.h
 
 asyn_SRCS += asynGlobals.c
 asyn_SRCS += asynWaitList.c

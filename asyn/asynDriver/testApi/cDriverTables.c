@@ -4,6 +4,7 @@
  * the interface tables take positional initialisers of functions with the
  * documented signatures (the build turns a mismatched pointer into an error).
  */
+#include <asynAPI.h>
 #include <asynDriver.h>
 #include <asynStandardInterfaces.h>
 #include <asynCommonSyncIO.h>
