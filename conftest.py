@@ -17,11 +17,16 @@ def _free_port():
 
 
 def _epics_base():
-    with open(os.path.join(TOP, "configure", "RELEASE.cache")) as f:
-        for line in f:
-            key, _, value = line.partition("=")
-            if key.strip() == "EPICS_BASE":
-                return value.strip()
+    """A site's base named in configure/RELEASE.local, else the one tools/setup built."""
+    for name in ("RELEASE.local", "RELEASE.cache"):
+        path = os.path.join(TOP, "configure", name)
+        if not os.path.exists(path):
+            continue
+        with open(path) as f:
+            for line in f:
+                key, _, value = line.partition("=")
+                if key.strip() == "EPICS_BASE":
+                    return value.strip()
     raise RuntimeError("EPICS_BASE not found; run tools/setup")
 
 

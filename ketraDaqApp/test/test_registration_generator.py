@@ -12,9 +12,8 @@ FIXTURES = os.path.join(HERE, "fixtures", "dbd")
 
 
 def epics_base_dbd():
-    with open(os.path.join(TOP, "configure", "RELEASE.cache")) as f:
-        base = f.read().split("=", 1)[1].strip()
-    return os.path.join(base, "dbd")
+    from conftest import EPICS_BASE
+    return os.path.join(EPICS_BASE, "dbd")
 
 
 def generate(tmp_path, *dbd, top="/built/top"):
