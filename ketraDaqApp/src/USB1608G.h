@@ -9,6 +9,9 @@
  *   USB1608G.cpp             construction, parameters, buffers, report
  *   USB1608GConfig.cpp       the shell command USB1608GConfig and its registrar
  *   USB1608GSinglePoint.cpp  analog reads, bounds, digital writes
+ *   USB1608GPulse.cpp        the pulse generator (timer 0)
+ *   USB1608GWaveDig.cpp      the waveform digitizer: input scan, read-out, time axis
+ *   USB1608GSettings.cpp     reads of settings that may have no value yet
  *   USB1608GWrite.cpp        the Int32/Float64 write frame and its routing tables
  *   USB1608GPoller.cpp       the poller thread
  *
@@ -50,6 +53,8 @@ public:
     virtual asynStatus writeUInt32Digital(asynUser *pasynUser, epicsUInt32 value, epicsUInt32 mask);
     virtual asynStatus getBounds(asynUser *pasynUser, epicsInt32 *low, epicsInt32 *high);
     virtual asynStatus writeFloat64(asynUser *pasynUser, epicsFloat64 value);
+    virtual asynStatus readFloat64Array(asynUser *pasynUser, epicsFloat64 *value, size_t nElements,
+                                        size_t *nIn);
     virtual void report(FILE *fp, int details);
     virtual void pollerThread();
 
@@ -151,6 +156,18 @@ protected:
     /* One cycle of the poller; the caller holds the lock. */
     void pollCycle(PollerState &state);
 
+    /* The pulse generator: 0 or the board library's status (-1: settings refused) */
+    int startPulseGenerator();
+    int stopPulseGenerator();
+
+    /* The waveform digitizer: 0 or the board library's status (-1: settings refused) */
+    int startWaveDig();
+    int stopWaveDig();
+    int readWaveDig();
+    int buildWaveDigTimeAxis();
+    /* The poller's digitizer step: a running scan that the board reports ended is stopped */
+    void stopFinishedWaveDig(const ScanProgress &inputScan);
+
 private:
     /* A row of a write routing table: a write of `reason` runs `action` with the
      * write's address and value; when setsStatus, the action's result becomes the
@@ -178,6 +195,32 @@ private:
     int setWaveDigTriggerCount(int address, epicsInt32 value);
     int writeAnalogOut(int address, epicsInt32 value);
     int setWaveGenTriggerCount(int address, epicsInt32 value);
+
+    /* A routing action that runs an operation taking neither the write's address nor its value */
+    template <int (USB1608G::*operation)(), typename T> int runOperation(int, T)
+    {
+        return (this->*operation)();
+    }
+
+    /* Actions of the pulse generator's and the digitizer's routing rows */
+    int writePulseRun(int address, epicsInt32 value);
+    int restartRunningPulseGenerator();
+    int writeWaveDigRun(int address, epicsInt32 value);
+
+    struct PulseSettings;
+    bool readPulseSettings(PulseSettings *settings);
+    struct WaveDigScan;
+    bool readWaveDigScan(WaveDigScan *scan);
+
+    /* Settings that may have no value yet (USB1608GSettings.cpp): the stored value, else the
+     * fallback; or, for a setting without which nothing sensible can be done, false and an
+     * error message naming it */
+    epicsInt32 intSetting(int list, int index, epicsInt32 fallback);
+    double doubleSetting(int index, double fallback);
+    bool requiredSetting(const char *functionName, int index, epicsInt32 *value);
+    bool requiredSetting(const char *functionName, int index, double *value);
+    /* The range code of an input channel, the widest range while none was written */
+    int inputRange(int channel);
 
     void createParams();
     bool allocateBuffers();

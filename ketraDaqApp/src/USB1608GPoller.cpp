@@ -1,5 +1,6 @@
 /* USB1608GPoller.cpp - the poller thread: keeps the digital inputs, the counters
- * and the progress of both scans current, stops a finished output scan, and
+ * and the progress of both scans current, stops a finished output scan and a finished
+ * input scan (which the digitizer reads out and may start again), and
  * publishes every address once per cycle. */
 #include <string.h>
 
@@ -70,6 +71,7 @@ void USB1608G::pollCycle(PollerState &state)
     ScanProgress &in = state.inputScan;
     cbGetIOStatus(boardNumber_, &in.status, &in.count, &in.index, CBW_FUNCTION_AIN);
     setIntegerParam(P_WaveDigCurrentPoint, scanPoint(in.index, numWaveDigChans_));
+    stopFinishedWaveDig(in);
 
     for (int address = 0; address < USB1608G_MAX_ADDR; address++)
         asynPortDriver::callParamCallbacks(address);

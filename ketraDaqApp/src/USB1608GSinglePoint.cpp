@@ -21,8 +21,7 @@ asynStatus USB1608G::readInt32(asynUser *pasynUser, epicsInt32 *value)
         /* The input scan owns the converter while it runs */
         if (waveDigRunning_)
             return asynSuccess;
-        int range = defaultInputRange;
-        getIntegerParam(address, P_AnalogInRange, &range);
+        int range = inputRange(address);
         /* Two conversions: the first settles the input after a channel or range change */
         uint16_t reading = 0;
         cbAIn(boardNumber_, address, range, &reading);
@@ -34,6 +33,11 @@ asynStatus USB1608G::readInt32(asynUser *pasynUser, epicsInt32 *value)
     }
     asynPortDriver::callParamCallbacks(address);
     return status == 0 ? asynSuccess : asynError;
+}
+
+int USB1608G::inputRange(int channel)
+{
+    return intSetting(channel, P_AnalogInRange, defaultInputRange);
 }
 
 asynStatus USB1608G::getBounds(asynUser *pasynUser, epicsInt32 *low, epicsInt32 *high)

@@ -13,8 +13,14 @@ static const char *driverName = "USB1608G";
  * at 0, and at most one status-setting row serves any parameter, so an action that
  * decides to do nothing returns 0. */
 const USB1608G::Int32Route USB1608G::int32Routes[] = {
+    {&USB1608G::P_PulseRun,            &USB1608G::writePulseRun,          true},
+    {&USB1608G::P_PulseCount,          &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
+    {&USB1608G::P_PulseIdleState,      &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
     {&USB1608G::P_CounterReset,        &USB1608G::resetCounter,           true},
     {&USB1608G::P_TriggerMode,         &USB1608G::setTriggerMode,         true},
+    {&USB1608G::P_WaveDigRun,          &USB1608G::writeWaveDigRun,        true},
+    {&USB1608G::P_WaveDigReadWF,       &USB1608G::runOperation<&USB1608G::readWaveDig>, false},
+    {&USB1608G::P_WaveDigNumPoints,    &USB1608G::runOperation<&USB1608G::buildWaveDigTimeAxis>, false},
     {&USB1608G::P_WaveDigTriggerCount, &USB1608G::setWaveDigTriggerCount, true},
     {&USB1608G::P_AnalogOutValue,      &USB1608G::writeAnalogOut,         true},
     {&USB1608G::P_WaveGenTriggerCount, &USB1608G::setWaveGenTriggerCount, true},
@@ -22,6 +28,10 @@ const USB1608G::Int32Route USB1608G::int32Routes[] = {
 };
 
 const USB1608G::Float64Route USB1608G::float64Routes[] = {
+    {&USB1608G::P_PulsePeriod,         &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
+    {&USB1608G::P_PulseWidth,          &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
+    {&USB1608G::P_PulseDelay,          &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
+    {&USB1608G::P_WaveDigDwell,        &USB1608G::runOperation<&USB1608G::buildWaveDigTimeAxis>, false},
     {NULL, NULL, false}
 };
 
