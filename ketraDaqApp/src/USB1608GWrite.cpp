@@ -2,6 +2,7 @@
  * check, store, routing, publication, trace) and a routing table per type that
  * says which action a write of each parameter runs. A parameter without a row
  * only stores. */
+#include <epicsStdio.h>
 #include <cbw32.h>
 
 #include "USB1608G.h"
@@ -35,15 +36,15 @@ const USB1608G::Float64Route USB1608G::float64Routes[] = {
     {NULL, NULL, false}
 };
 
-/* The trace formats of each value type */
+/* The trace formats of each value type; a failure's line end is added where it is printed */
 template <typename T> struct WriteFormats;
 template <> struct WriteFormats<epicsInt32> {
     static const char *done() { return "%s:%s, port %s, wrote %d to address %d\n"; }
-    static const char *failed() { return "%s:%s, port %s, ERROR writing %d to address %d, status=%d\n"; }
+    static const char *failed() { return "%s:%s, port %s, ERROR writing %d to address %d, status=%d"; }
 };
 template <> struct WriteFormats<epicsFloat64> {
     static const char *done() { return "%s:%s, port %s, wrote %f to address %d\n"; }
-    static const char *failed() { return "%s:%s, port %s, ERROR writing %f to address %d, status=%d\n"; }
+    static const char *failed() { return "%s:%s, port %s, ERROR writing %f to address %d, status=%d"; }
 };
 
 asynStatus USB1608G::writeInt32(asynUser *pasynUser, epicsInt32 value)
@@ -116,8 +117,10 @@ template <typename T> asynStatus USB1608G::finishWrite(asynUser *pasynUser, cons
                   driverName, functionName, portName, value, address);
         return asynSuccess;
     }
-    asynPrint(pasynUser, ASYN_TRACE_ERROR, WriteFormats<T>::failed(),
-              driverName, functionName, portName, value, address, status);
+    /* The same text goes to the request, whose device support reports it */
+    epicsSnprintf(pasynUser->errorMessage, pasynUser->errorMessageSize, WriteFormats<T>::failed(),
+                  driverName, functionName, portName, value, address, status);
+    asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s\n", pasynUser->errorMessage);
     return asynError;
 }
 

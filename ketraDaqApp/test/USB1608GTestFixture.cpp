@@ -8,6 +8,8 @@
 #include <dbAccessDefs.h>
 #include <asynInt32.h>
 #include <asynUInt32Digital.h>
+#include <asynFloat32Array.h>
+#include <asynFloat64Array.h>
 
 #include "USB1608GTestFixture.h"
 
@@ -133,6 +135,47 @@ void DigitalMonitor::callback(void *userPvt, asynUser *, epicsUInt32 value)
 {
     static_cast<DigitalMonitor *>(userPvt)->values.push_back(value);
 }
+
+/* The array interface of each element type */
+template <typename T> struct ArrayInterface;
+template <> struct ArrayInterface<epicsFloat32> {
+    typedef asynFloat32Array Table;
+    static const char *name() { return asynFloat32ArrayType; }
+};
+template <> struct ArrayInterface<epicsFloat64> {
+    typedef asynFloat64Array Table;
+    static const char *name() { return asynFloat64ArrayType; }
+};
+
+template <typename T> ArrayMonitor<T>::ArrayMonitor(TestUSB1608G *driver, const char *drvInfo, int address)
+    : onArray(0), pasynUser_(connectedUser(driver->portName, address)), registrarPvt_(0)
+{
+    pasynUser_->reason = driver->param(drvInfo);
+    asynInterface *pif = pasynManager->findInterface(pasynUser_, ArrayInterface<T>::name(), 1);
+    interface_ = pif->pinterface;
+    drvPvt_ = pif->drvPvt;
+    static_cast<typename ArrayInterface<T>::Table *>(interface_)->registerInterruptUser(drvPvt_, pasynUser_,
+                                                                                       callback, this,
+                                                                                       &registrarPvt_);
+}
+
+template <typename T> ArrayMonitor<T>::~ArrayMonitor()
+{
+    static_cast<typename ArrayInterface<T>::Table *>(interface_)->cancelInterruptUser(drvPvt_, pasynUser_,
+                                                                                     registrarPvt_);
+    disconnectedUser(pasynUser_);
+}
+
+template <typename T> void ArrayMonitor<T>::callback(void *userPvt, asynUser *, T *value, size_t nElements)
+{
+    ArrayMonitor *monitor = static_cast<ArrayMonitor *>(userPvt);
+    monitor->arrays.push_back(std::vector<T>(value, value + nElements));
+    if (monitor->onArray)
+        monitor->onArray();
+}
+
+template class ArrayMonitor<epicsFloat32>;
+template class ArrayMonitor<epicsFloat64>;
 
 void acceptInterrupts()
 {

@@ -127,6 +127,24 @@ private:
     void *registrarPvt_;
 };
 
+/* The arrays published for one Float32Array or Float64Array parameter at one address, oldest
+ * first; onArray, when set, runs at each publication (e.g. to note what else happened by then) */
+template <typename T> class ArrayMonitor {
+public:
+    ArrayMonitor(TestUSB1608G *driver, const char *drvInfo, int address);
+    ~ArrayMonitor();
+    std::vector<std::vector<T> > arrays;
+    void (*onArray)();
+private:
+    static void callback(void *userPvt, asynUser *pasynUser, T *value, size_t nElements);
+    asynUser *pasynUser_;
+    void *interface_;
+    void *drvPvt_;
+    void *registrarPvt_;
+    ArrayMonitor(const ArrayMonitor &);
+    ArrayMonitor &operator=(const ArrayMonitor &);
+};
+
 /* Lets the driver publish, as it does once the IOC has started */
 void acceptInterrupts();
 
