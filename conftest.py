@@ -42,6 +42,8 @@ os.environ.update({
     "EPICS_CAS_SERVER_PORT": str(CA_PORT),
     "EPICS_CAS_BEACON_ADDR_LIST": "127.0.0.1",
     "EPICS_CAS_AUTO_BEACON_ADDR_LIST": "NO",
+    # Room for the IOC's largest arrays (100000 doubles)
+    "EPICS_CA_MAX_ARRAY_BYTES": "1000000",
 })
 EPICS_BASE = _epics_base()
 CA_TOOLS = os.path.join(EPICS_BASE, "bin", ARCH)

@@ -2,6 +2,9 @@
 
 < envPaths
 
+## The digitizer's arrays of 100000 points (800000 bytes) over Channel Access
+epicsEnvSet("EPICS_CA_MAX_ARRAY_BYTES", "1000000")
+
 ## Register all support components
 dbLoadDatabase("$(TOP)/dbd/ketraDaqApp.dbd")
 ketraDaqApp_registerRecordDeviceDriver(pdbbase)
