@@ -16,6 +16,9 @@ static const char *driverName = "USB1608G";
 /* Every scan runs in the background and delivers volts */
 static const int32_t baseOptions = CBW_OPT_BACKGROUND | CBW_OPT_SCALEDATA;
 
+/* Points per block of the read-out: 16 channels of them take 2 KB, two cache lines per channel */
+static const int unpackBlockPoints = 16;
+
 /* A count held within 0 .. limit, so that it never reaches beyond an array */
 static int withinArray(epicsInt32 count, int limit)
 {
@@ -156,13 +159,18 @@ int USB1608G::readWaveDig()
     }
     int points = withinArray(intSetting(0, P_WaveDigCurrentPoint, 0), maxInputPoints_);
 
-    double *channel[USB1608G_NUM_INPUT_CHANNELS];
-    for (int c = 0; c < numChans; c++)
-        channel[c] = waveDigChannelData_[first + c];
-    const double *value = waveDigScanBuffer_;
-    for (int i = 0; i < points; i++)
-        for (int c = 0; c < numChans; c++)
-            channel[c][i] = *value++;
+    /* Block by block of points small enough to stay in the cache, each channel's values are
+     * gathered in turn, so that every array is written as one stream; each value is read once */
+    for (int start = 0; start < points; start += unpackBlockPoints) {
+        int end = points - start < unpackBlockPoints ? points : start + unpackBlockPoints;
+        const double *block = waveDigScanBuffer_ + (size_t)start * numChans;
+        for (int c = 0; c < numChans; c++) {
+            double *array = waveDigChannelData_[first + c];
+            const double *value = block + c;
+            for (int i = start; i < end; i++, value += numChans)
+                array[i] = *value;
+        }
+    }
 
     for (int c = first; c < first + numChans; c++) {
         asynPrint(pasynUserSelf, ASYN_TRACE_FLOW, "%s:%s:, doing callbacks on input %d, first value=%f\n",
