@@ -2,7 +2,6 @@
  * check, store, routing, publication, trace) and a routing table per type that
  * says which action a write of each parameter runs. A parameter without a row
  * only stores. */
-#include <epicsStdio.h>
 #include <cbw32.h>
 
 #include "USB1608G.h"
@@ -36,15 +35,15 @@ const USB1608G::Float64Route USB1608G::float64Routes[] = {
     {NULL, NULL, false}
 };
 
-/* The trace formats of each value type; a failure's line end is added where it is printed */
+/* The trace formats of each value type */
 template <typename T> struct WriteFormats;
 template <> struct WriteFormats<epicsInt32> {
     static const char *done() { return "%s:%s, port %s, wrote %d to address %d\n"; }
-    static const char *failed() { return "%s:%s, port %s, ERROR writing %d to address %d, status=%d"; }
+    static const char *failed() { return "%s:%s, port %s, ERROR writing %d to address %d, status=%d\n"; }
 };
 template <> struct WriteFormats<epicsFloat64> {
     static const char *done() { return "%s:%s, port %s, wrote %f to address %d\n"; }
-    static const char *failed() { return "%s:%s, port %s, ERROR writing %f to address %d, status=%d"; }
+    static const char *failed() { return "%s:%s, port %s, ERROR writing %f to address %d, status=%d\n"; }
 };
 
 asynStatus USB1608G::writeInt32(asynUser *pasynUser, epicsInt32 value)
@@ -117,10 +116,8 @@ template <typename T> asynStatus USB1608G::finishWrite(asynUser *pasynUser, cons
                   driverName, functionName, portName, value, address);
         return asynSuccess;
     }
-    /* The same text goes to the request, whose device support reports it */
-    epicsSnprintf(pasynUser->errorMessage, pasynUser->errorMessageSize, WriteFormats<T>::failed(),
-                  driverName, functionName, portName, value, address, status);
-    asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s\n", pasynUser->errorMessage);
+    asynPrint(pasynUser, ASYN_TRACE_ERROR, WriteFormats<T>::failed(),
+              driverName, functionName, portName, value, address, status);
     return asynError;
 }
 

@@ -140,7 +140,7 @@ static void testLibraryRefusal()
                                    driver->portName, CBW_ERR_BAD_ARGUMENT);
     testOk(w.trace == message + failed + "\n", "the library refuses: its message, then the write's: %s",
            w.trace.c_str());
-    testOk(w.status == asynError && w.errorMessage == failed, "... the write fails and tells its request why");
+    testOk(w.status == asynError, "... and the write fails");
     testOk(driver->pulseGenRunning_ == 0 && storedDouble("PULSE_PERIOD") == 0 && storedDouble("PULSE_WIDTH") == 2,
            "... the flag kept, nothing stored");
     driver->pulseGenRunning_ = 1;

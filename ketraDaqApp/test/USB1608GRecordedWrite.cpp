@@ -37,7 +37,6 @@ static RecordedWrite record(TestUSB1608G *driver, const char *drvInfo, int addre
     std::vector<cbFakeCall> calls = fakeCalls();
     w.calls.assign(calls.begin() + first, calls.end());
     w.trace = trace.text();
-    w.errorMessage = static_cast<asynUser *>(request)->errorMessage;
     return w;
 }
 

@@ -14,7 +14,6 @@ struct RecordedWrite {
     asynStatus status;
     std::vector<cbFakeCall> calls;  /* the board calls the write made, in order */
     std::string trace;              /* the port's and its addresses' trace at the mask given */
-    std::string errorMessage;       /* what the write left in the request's errorMessage */
     /* The names of the calls, space-separated */
     std::string callNames() const;
 };

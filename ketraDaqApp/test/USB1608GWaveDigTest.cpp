@@ -282,6 +282,20 @@ static void testUnpacking()
                                 10.0, 20.0, driver->portName),
            "channel 3 then channel 4, each with its note: %s", w.trace.c_str());
 
+    /* More points than one block of the read-out, and a part of one */
+    std::vector<double> values;
+    for (int i = 0; i < 37; i++)
+        for (int c = 13; c < 16; c++)
+            values.push_back(c * 1000 + i);
+    acquire(13, 3, 40, values, 37);
+    recordWrite(driver, "WAVEDIG_READ_WF", 0, 0);
+    bool everyValue = true;
+    for (int c = 13; c < 16; c++)
+        for (int i = 0; i < 37; i++)
+            everyValue &= data[c][i] == c * 1000 + i;
+    testOk(everyValue && data[13][37] == -113, "3 channels from 13, 37 points: every value in its place");
+
+    acquire(3, 2, 4, {10, 20, 11, 21, 12, 22, 13, 23}, 4);
     /* The first channel changed during the scan: the values are filed under the new numbers */
     setInt("WAVEDIG_FIRST_CHAN", 4);
     in3.arrays.clear();
@@ -373,7 +387,7 @@ static void testStopByWrite()
         int expected = c.stopStatus | c.scanStatus;
         bool statusOk = expected == 0 ? w.status == asynSuccess
                                       : w.status == asynError &&
-                                        w.errorMessage.find(formatted("status=%d", expected)) != std::string::npos;
+                                        contains(w.trace, formatted("status=%d\n", expected));
         testOk(w.callNames() == c.calls && statusOk && driver->waveDigRunning_ == (c.runningAfter ? 1 : 0) &&
                storedRun() == (c.runningAfter ? 1 : 0),
                "0 written, auto-restart %d, stop status %d, restart status %d: %s; %s, status %d", c.autoRestart,
@@ -402,7 +416,7 @@ static void testStopByPoller()
         fakeQueue(CBF_GetIOStatus, 0, 0, 0, 0);     /* output scan, not running */
         fakeQueue(CBF_GetIOStatus, 0, 0, 20, 7);    /* input scan ended at its 4th point */
         driver->pollCycle(state);
-        std::string calls = RecordedWrite{asynSuccess, fakeCalls(), "", ""}.callNames();
+        std::string calls = RecordedWrite{asynSuccess, fakeCalls(), ""}.callNames();
         std::string expected = "cbDIn cbCIn32 cbCIn32 cbGetIOStatus cbGetIOStatus cbStopIOBackground";
         if (autoRestarts[i])
             expected += " cbALoadQueue cbAInScan";
