@@ -57,7 +57,7 @@ bool USB1608G::readWaveDigScan(WaveDigScan *scan)
             scan->options |= switches[i].bit;
 
     /* The reciprocal rounded to the nearest integer, halves upward */
-    double rate = 1.0 / scan->dwell + 0.5;
+    double rate = scan->dwell > 0 ? 1.0 / scan->dwell + 0.5 : 0;
     if (scan->numChans < 1 || scan->numChans > USB1608G_NUM_INPUT_CHANNELS) {
         asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s:%s: ERROR WAVEDIG_NUM_CHANS=%d outside 1 to %d\n",
                   driverName, functionName, scan->numChans, USB1608G_NUM_INPUT_CHANNELS);
@@ -120,8 +120,9 @@ int USB1608G::startWaveDig()
     asynPrint(pasynUserSelf, ASYN_TRACE_FLOW,
               "%s:%s: called cbAInScan, firstChan=%d, lastChan=%d, numPoints=%d, pointsPerSecond=%d, options=0x%x\n",
               driverName, functionName, scan.firstChan, lastChan, scan.numPoints, rate, scan.options);
-    /* The time axis keeps the dwell it was built from until the next write of the dwell or points */
-    double dwell = 1.0 / rate;
+    /* The time axis keeps the dwell it was built from until the next write of the dwell or points.
+     * A rate below 1 that a library accepted leaves the dwell as requested. */
+    double dwell = rate > 0 ? 1.0 / rate : scan.dwell;
     setDoubleParam(P_WaveDigDwell, dwell);
     setDoubleParam(P_WaveDigTotalTime, scan.numPoints * dwell);
     return 0;
@@ -211,7 +212,7 @@ void USB1608G::stopFinishedWaveDig(const ScanProgress &inputScan)
         stopWaveDig();
 }
 
-/* A channel's array as the last read-out left it, as many points as the scan has */
+/* A channel's array as the last read-out left it: WAVEDIG_NUM_POINTS values, as many as fit */
 asynStatus USB1608G::readFloat64Array(asynUser *pasynUser, epicsFloat64 *value, size_t nElements, size_t *nIn)
 {
     static const char *functionName = "readFloat64Array";

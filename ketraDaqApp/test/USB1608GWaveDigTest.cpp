@@ -106,6 +106,12 @@ static void testRate()
                rate);
     }
 
+    setScan(0, 1, 10, 2.5);
+    cbFakeReset();
+    start();
+    testOk(storedDouble("WAVEDIG_DWELL") == 2.5 && storedDouble("WAVEDIG_TOTAL_TIME") == 25,
+           "a rate of 0 that the library accepts: the dwell as requested");
+
     setScan(2, 3, 10, 0.001);
     cbFakeReset();
     fakeQueue(CBF_AInScan, 0, 3000);
