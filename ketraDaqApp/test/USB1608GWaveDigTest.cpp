@@ -180,6 +180,38 @@ static void testBoardFailures()
            "... stopped, the dwell as requested");
 }
 
+/* The start's and the read-out's messages go on the port's own asynUser, at their levels */
+static void testMessageLevels()
+{
+    HeldLock held(driver);
+    setScan(2, 1, 10, 0.001);
+    cbFakeReset();
+    driver->waveDigRunning_ = 0;
+    RecordedWrite quiet = recordWrite(driver, "WAVEDIG_RUN", 3, 1, everyDriverLevel, true);
+    driver->waveDigRunning_ = 0;
+    RecordedWrite atError = recordWrite(driver, "WAVEDIG_RUN", 0, 1, ASYN_TRACE_ERROR);
+    driver->waveDigRunning_ = 0;
+    RecordedWrite atFlow = recordWrite(driver, "WAVEDIG_RUN", 0, 1, ASYN_TRACE_FLOW);
+    testOk(quiet.trace == formatted("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName) &&
+           atError.trace.empty() && contains(atFlow.trace, "USB1608G:startWaveDig: called cbAInScan"),
+           "the success message at FLOW, on the port's own asynUser");
+    setInt("WAVEDIG_CURRENT_POINT", 1);
+    quiet = recordWrite(driver, "WAVEDIG_READ_WF", 3, 1, everyDriverLevel, true);
+    atError = recordWrite(driver, "WAVEDIG_READ_WF", 0, 1, ASYN_TRACE_ERROR);
+    atFlow = recordWrite(driver, "WAVEDIG_READ_WF", 0, 1, ASYN_TRACE_FLOW);
+    testOk(quiet.trace == formatted("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName) &&
+           atError.trace.empty() && contains(atFlow.trace, "USB1608G:readWaveDig:, doing callbacks on input 2"),
+           "the read-out's note at FLOW, on the port's own asynUser");
+    cbFakeQueueStatus(CBF_ALoadQueue, CBW_ERR_BAD_RANGE);
+    driver->waveDigRunning_ = 0;
+    quiet = recordWrite(driver, "WAVEDIG_RUN", 3, 1, everyDriverLevel, true);
+    cbFakeQueueStatus(CBF_ALoadQueue, CBW_ERR_BAD_RANGE);
+    atFlow = recordWrite(driver, "WAVEDIG_RUN", 0, 1, ASYN_TRACE_FLOW);
+    testOk(!contains(quiet.trace, "cbALoadQueue") && !contains(atFlow.trace, "cbALoadQueue"),
+           "a failure's message at ERROR, on the port's own asynUser");
+    driver->waveDigRunning_ = 0;
+}
+
 /* Settings that would reach outside the queue, the arrays or the buffer, or give no rate */
 static void testRefusals()
 {
@@ -513,6 +545,7 @@ MAIN(USB1608GWaveDigTest)
     testRate();
     testQueue();
     testBoardFailures();
+    testMessageLevels();
     testRefusals();
     testUnsetSettings();
     testUnpacking();
