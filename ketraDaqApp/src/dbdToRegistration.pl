@@ -128,13 +128,17 @@ sub generate {
 #ifndef USE_TYPED_RSET
 #  define USE_TYPED_RSET
 #endif
-#include "compilerDependencies.h"
-#include "epicsStdlib.h"
 #include "iocsh.h"
 #include "registryCommon.h"
 #include "recSup.h"
 #include "devSup.h"
 #include "drvSup.h"
+/* epicsShareExtern comes from shareLib.h, which base's other headers stopped including in 7.0.6.
+ * Where it has no include guard, every inclusion redefines the macros from
+ * epicsExportSharedSymbols and the last one counts: so it is included last, with that macro
+ * undefined (nothing before it includes epicsExport.h), and the tables below are declared as
+ * imported from the libraries that define them. */
+#include "shareLib.h"
 
 extern "C" {
 

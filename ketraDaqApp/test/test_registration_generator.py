@@ -1,6 +1,7 @@
 """The registration generator: tables in the definition's order, read from the definition's sources."""
 import os
 import re
+import shutil
 import subprocess
 
 import pytest
@@ -11,9 +12,13 @@ GENERATOR = os.path.join(TOP, "ketraDaqApp", "src", "dbdToRegistration.pl")
 FIXTURES = os.path.join(HERE, "fixtures", "dbd")
 
 
-def epics_base_dbd():
+def epics_base(*path):
     from conftest import EPICS_BASE
-    return os.path.join(EPICS_BASE, "dbd")
+    return os.path.join(EPICS_BASE, *path)
+
+
+def epics_base_dbd():
+    return epics_base("dbd")
 
 
 def generate(tmp_path, *dbd, top="/built/top"):
@@ -65,3 +70,44 @@ def test_bad_definitions_are_refused(tmp_path, text, message):
     done, source = generate(tmp_path, str(bad))
     assert done.returncode != 0 and message in done.stderr
     assert source == "", "no partial output"
+
+
+SHARE_MACROS = re.compile(r"\bepicsShare(Extern|Def|Class|Func|API)\b")
+SHARE_INCLUDE = re.compile(r'#(\s*)include\s*[<"]shareLib\.h[>"]')
+
+
+def headers_without_share_lib(dest):
+    """Base's headers as bases from 7.0.6 on have them: none includes shareLib.h, each library's
+    headers use macros of their own (renamed here), and shareLib.h is there for those who include it."""
+    shutil.copytree(epics_base("include"), dest)
+    for folder, _, names in os.walk(dest):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, errors="surrogateescape") as f:
+                text = f.read()
+            if name != "shareLib.h" and (SHARE_INCLUDE.search(text) or SHARE_MACROS.search(text)):
+                text = SHARE_INCLUDE.sub(r'#\1include "baseShareLib.h"', text)
+                with open(path, "w", errors="surrogateescape") as f:
+                    f.write(SHARE_MACROS.sub(r"base_\g<0>", text))
+    with open(os.path.join(dest, "shareLib.h")) as f:
+        own = SHARE_MACROS.sub(r"base_\g<0>", f.read())
+    with open(os.path.join(dest, "baseShareLib.h"), "w") as f:
+        f.write(own)
+    return ["-I" + os.path.join(dest, *sub) for sub in ((), ("os", "Linux"), ("compiler", "gcc"))]
+
+
+def test_generated_source_includes_what_it_uses(tmp_path):
+    done, source = generate(tmp_path, "order.dbd")
+    assert done.returncode == 0, done.stderr
+    includes = headers_without_share_lib(str(tmp_path / "include"))
+
+    def syntax_check(path):
+        return subprocess.run(["g++", "-fsyntax-only", *includes, str(path)], capture_output=True, text=True)
+
+    built = syntax_check(tmp_path / "reg.cpp")
+    assert built.returncode == 0, built.stderr
+    # the check itself: without its own include the source fails on these headers
+    without = tmp_path / "without.cpp"
+    without.write_text(source.replace('#include "shareLib.h"', ""))
+    built = syntax_check(without)
+    assert built.returncode != 0 and re.search(r"epicsShareExtern\W+does not name a type", built.stderr)
