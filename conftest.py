@@ -1,5 +1,6 @@
 """Shared pytest fixtures for tests that run an IOC and talk to it over Channel Access on loopback."""
 import os
+import re
 import socket
 import subprocess
 import time
@@ -47,6 +48,16 @@ EPICS_BASE = _epics_base()
 CA_TOOLS = os.path.join(EPICS_BASE, "bin", ARCH)
 
 
+# Terminal control sequences (CSI and two-character escapes): newer bases' shell prints some text in
+# bold or colour even into a pipe.
+_ANSI_ESCAPE = re.compile(r"\x1b(?:\[[0-?]*[ -/]*[@-~]|[@-Z\\-_])")
+
+
+def plain_text(shell_output):
+    """The shell's output as text, without terminal decoration."""
+    return _ANSI_ESCAPE.sub("", shell_output)
+
+
 class Ioc:
     """An IOC process with its console on a pipe; stopped by its process id."""
 
@@ -62,7 +73,7 @@ class Ioc:
         if self.proc.poll() is None:
             self.proc.kill()
         out, _ = self.proc.communicate(timeout=10)
-        return out
+        return plain_text(out)
 
 
 def caget(pv, *flags, timeout=5.0):
