@@ -2,6 +2,7 @@
  * the averaging ai).
  * With @asynMask(port,addr,NBITS,timeout) the third number is a bit count: NBITS > 0 is a
  * unipolar device range 0..2^NBITS-1, NBITS < 0 a bipolar one whose values are sign-extended. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <aiRecord.h>
 #include <aoRecord.h>
 #include <biRecord.h>

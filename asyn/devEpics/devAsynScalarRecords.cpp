@@ -1,5 +1,6 @@
 /* devAsynScalarRecords.cpp: record conversions shared by the Int32 and UInt32Digital outputs
  * when they take a value from the driver. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <boRecord.h>
 #include <mbboRecord.h>
 #include <mbboDirectRecord.h>

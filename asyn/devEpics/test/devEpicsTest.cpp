@@ -1,5 +1,6 @@
 /* devEpicsTest.cpp: the generic device support in an IOC, on a synchronous and a can-block
  * port, and links that are wrong. */
+#define USE_TYPED_RSET
 #include <alarm.h>
 #include <dbAccess.h>
 #include <dbUnitTest.h>

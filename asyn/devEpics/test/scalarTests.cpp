@@ -1,4 +1,5 @@
 /* scalarTests.cpp: the asynInt32, asynUInt32Digital and asynFloat64 supports on one port. */
+#define USE_TYPED_RSET
 #include <alarm.h>
 #include <dbAccess.h>
 #include <dbUnitTest.h>

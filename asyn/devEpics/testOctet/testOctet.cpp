@@ -3,6 +3,7 @@
  * Octet device support against the echo port, on a port that can block and
  * on one that cannot; the EOS and flush interpose layers.
  */
+#define USE_TYPED_RSET
 #include <string.h>
 #include <string>
 #include <stdio.h>
