@@ -129,6 +129,8 @@ sub generate {
 #  define USE_TYPED_RSET
 #endif
 #include "iocsh.h"
+#include "dbBase.h"
+#include "dbStaticLib.h"
 #include "registryCommon.h"
 #include "recSup.h"
 #include "devSup.h"
