@@ -10,6 +10,7 @@
  *   USB1608GConfig.cpp       the shell command USB1608GConfig and its registrar
  *   USB1608GSinglePoint.cpp  analog reads, bounds, digital writes
  *   USB1608GWrite.cpp        the Int32/Float64 write frame and its routing tables
+ *   USB1608GErrorMessage.cpp why a request failed, for its client
  *   USB1608GPoller.cpp       the poller thread
  *
  * Locking: every operation runs with the port's lock (asynPortDriver::lock) held,
@@ -171,6 +172,11 @@ private:
                                                  T value, int address, int status);
     asynStatus storeValue(int address, int reason, epicsInt32 value);
     asynStatus storeValue(int address, int reason, epicsFloat64 value);
+
+    /* Sets the request's errorMessage: the operation (function and parameter) and why it
+     * failed; the board's variant gives the library's text for the status and the status. */
+    void setErrorMessage(asynUser *pasynUser, const char *functionName, const char *why);
+    void setBoardErrorMessage(asynUser *pasynUser, const char *functionName, int status);
 
     /* Actions of the Int32 routing table that go straight to the board */
     int resetCounter(int address, epicsInt32 value);

@@ -11,6 +11,7 @@ static const int defaultInputRange = CBW_RANGE_BIP10V;
 
 asynStatus USB1608G::readInt32(asynUser *pasynUser, epicsInt32 *value)
 {
+    static const char *functionName = "readInt32";
     int reason = pasynUser->reason;
     int address;
     if (getAddress(pasynUser, &address) != asynSuccess)
@@ -29,6 +30,8 @@ asynStatus USB1608G::readInt32(asynUser *pasynUser, epicsInt32 *value)
         status = cbAIn(boardNumber_, address, range, &reading);
         *value = reading;
         setIntegerParam(address, P_AnalogInValue, reading);
+        if (status != 0)
+            setBoardErrorMessage(pasynUser, functionName, status);
     } else {
         status = asynPortDriver::readInt32(pasynUser, value);
     }
@@ -82,5 +85,6 @@ asynStatus USB1608G::writeUInt32Digital(asynUser *pasynUser, epicsUInt32 value, 
     asynPrint(pasynUser, ASYN_TRACE_ERROR,
               "%s:%s, port %s, ERROR writing outValue=0x%x, value=0x%x, mask=0x%x, direction=0x%x, status=%d\n",
               driverName, functionName, portName, outValue, value, mask, direction, status);
+    setBoardErrorMessage(pasynUser, functionName, status);
     return asynError;
 }

@@ -47,6 +47,7 @@ asynStatus USB1608G::writeInt32(asynUser *pasynUser, epicsInt32 value)
         asynPrint(pasynUser, ASYN_TRACE_ERROR,
                   "%s:%s: ERROR cannot write analog outputs while waveform generator is running.\n",
                   driverName, functionName);
+        setErrorMessage(pasynUser, functionName, "cannot write analog outputs while waveform generator is running");
         return asynError;
     }
     int status = routeWrite(int32Routes, pasynUser->reason, address, value);
@@ -108,6 +109,7 @@ template <typename T> asynStatus USB1608G::finishWrite(asynUser *pasynUser, cons
     }
     asynPrint(pasynUser, ASYN_TRACE_ERROR, WriteFormats<T>::failed(),
               driverName, functionName, portName, value, address, status);
+    setBoardErrorMessage(pasynUser, functionName, status);
     return asynError;
 }
 
