@@ -47,10 +47,8 @@ void paramPublication::add(int index, const paramVal &param, epicsUInt32 bits, c
     e.dval = param.dval;
     if (param.type == asynParamOctet)
         e.sval = param.sval;    /* into the capacity of an earlier publication */
-    e.info.status = param.status;
-    e.info.alarmStatus = param.alarmStatus;
-    e.info.alarmSeverity = param.alarmSeverity;
-    e.info.timeStamp = timeStamp;
+    interruptValueInfo info = {param.status, param.alarmStatus, param.alarmSeverity, timeStamp};
+    e.info = info;
     e.firstDelivery = e.lastDelivery = -1;
     entryOfIndex[index] = (int)nEntries++;
     typesAdded |= 1u << param.type;
@@ -78,7 +76,8 @@ template <typename Interrupt> void paramPublication::collect(asynParamType type)
     ELLLIST *users;
     pasynManager->interruptStart(interruptPvt, &users);
     listsInUse[nListsInUse++] = interruptPvt;
-    deliveries.reserve(deliveries.size() + ellCount(users));
+    if (deliveries.capacity() < deliveries.size() + ellCount(users))
+        deliveries.reserve(deliveries.size() + ellCount(users));
     for (interruptNode *node = (interruptNode *)ellFirst(users); node; node = (interruptNode *)ellNext(&node->node)) {
         Interrupt *user = static_cast<Interrupt *>(node->drvPvt);
         int reason = user->pasynUser->reason;
@@ -88,9 +87,8 @@ template <typename Interrupt> void paramPublication::collect(asynParamType type)
         if (index < 0 || entries[index].type != type)
             continue;
         entry &e = entries[index];
-        delivery d = {user, -1};
         int added = (int)deliveries.size();
-        deliveries.push_back(d);
+        deliveries.emplace_back(user);
         if (e.lastDelivery >= 0)
             deliveries[e.lastDelivery].next = added;
         else
@@ -99,12 +97,14 @@ template <typename Interrupt> void paramPublication::collect(asynParamType type)
     }
 }
 
+/* The info is read whole, as add wrote it: a read of part of it just written would wait */
 template <typename Interrupt> void paramPublication::stamp(Interrupt *user, const entry &e)
 {
-    user->pasynUser->auxStatus = e.info.status;
-    user->pasynUser->alarmStatus = e.info.alarmStatus;
-    user->pasynUser->alarmSeverity = e.info.alarmSeverity;
-    user->pasynUser->timestamp = e.info.timeStamp;
+    interruptValueInfo info = e.info;
+    user->pasynUser->auxStatus = info.status;
+    user->pasynUser->alarmStatus = info.alarmStatus;
+    user->pasynUser->alarmSeverity = info.alarmSeverity;
+    user->pasynUser->timestamp = info.timeStamp;
 }
 
 void paramPublication::deliverOne(const entry &e, void *interrupt)

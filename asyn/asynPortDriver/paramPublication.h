@@ -42,6 +42,7 @@ private:
         int lastDelivery;
     };
     struct delivery {
+        explicit delivery(void *user) : user(user), next(-1) {}
         void *user;         /* the interface's interrupt struct */
         int next;           /* the entry's next delivery, -1: none */
     };

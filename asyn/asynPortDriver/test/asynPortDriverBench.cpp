@@ -104,7 +104,7 @@ void benchOneParameter()
     fixturePortDriver *driver = new fixturePortDriver("BENCH_ONE", 1, ASYN_CANBLOCK);
     addUser("BENCH_ONE", 0, P_Int32String, asynParamInt32);
     driver->lock();
-    figure f = measure(2000000, [&](long n) {
+    figure f = measure(5000000, [&](long n) {
         driver->setIntegerParam(driver->P_Int32, (int)n);
         driver->callParamCallbacks();
     });
