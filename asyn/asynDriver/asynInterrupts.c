@@ -27,8 +27,8 @@
 #define WALK_WAITING  0x10000000  /* changes wait (on walkDone) for the walks to end */
 #define WALK_COUNT    0x0fffffff
 
-/* Lists one thread walks at the same time; a thread beyond these still
- * walks, but a change it makes meanwhile waits like any other thread's. */
+/* Lists one thread walks at the same time; a walk beyond these still walks,
+ * but a change its thread makes meanwhile waits like any other thread's. */
 #define MAX_THREAD_WALKS 8
 
 typedef struct interruptBase {

@@ -3,7 +3,8 @@
  * A port's time stamp and its source: the current time unless a driver or
  * the shell registers a function of its own. The time stamp is written under
  * the manager lock and read without it (every publication reads it): a
- * reader retries while a write is under way or came in between.
+ * reader that meets a write under way retries, and after a few tries reads
+ * under the lock.
  */
 #include <epicsMutex.h>
 #include <epicsTime.h>
@@ -28,16 +29,23 @@ static void writeTimeStamp(port *pport, const epicsTimeStamp *pTimeStamp)
     __atomic_store_n(&pport->timeStampChanges, changes + 2, __ATOMIC_RELEASE);
 }
 
+/* A reader that keeps meeting writes (a writer preempted mid-write) waits for
+ * the manager lock instead of spinning */
 static void readTimeStamp(port *pport, epicsTimeStamp *pTimeStamp)
 {
-    unsigned changes;
+    int tries;
 
-    do {
-        changes = __atomic_load_n(&pport->timeStampChanges, __ATOMIC_ACQUIRE);
+    for (tries = 0; tries < 3; tries++) {
+        unsigned changes = __atomic_load_n(&pport->timeStampChanges, __ATOMIC_ACQUIRE);
         pTimeStamp->secPastEpoch = __atomic_load_n(&pport->timeStamp.secPastEpoch, __ATOMIC_RELAXED);
         pTimeStamp->nsec = __atomic_load_n(&pport->timeStamp.nsec, __ATOMIC_RELAXED);
         __atomic_thread_fence(__ATOMIC_ACQUIRE);
-    } while ((changes & 1) || changes != __atomic_load_n(&pport->timeStampChanges, __ATOMIC_RELAXED));
+        if (!(changes & 1) && changes == __atomic_load_n(&pport->timeStampChanges, __ATOMIC_RELAXED))
+            return;
+    }
+    epicsMutexMustLock(pport->asynManagerLock);
+    *pTimeStamp = pport->timeStamp;
+    epicsMutexUnlock(pport->asynManagerLock);
 }
 
 static asynStatus setSource(asynUser *pasynUser, void *userPvt,
