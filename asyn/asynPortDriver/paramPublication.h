@@ -7,9 +7,9 @@
  * until delivery ends.
  *
  * A publication allocates nothing once sized: its bookkeeping follows the number of
- * parameters and of interrupt users (growing at the first publication after either grew, in
- * an IOC the one that follows iocInit) and is kept for the next publication. Used with the
- * driver lock held. */
+ * parameters and the most interrupt users one publication has reached, and is kept for the
+ * next. In an IOC the publication that follows iocInit (of every parameter set before) sizes
+ * it. Used with the driver lock held. */
 #ifndef paramPublication_H
 #define paramPublication_H
 
