@@ -121,7 +121,8 @@ struct port {
     int                 queueLockDepth;
     queueLockPvt       *pqueueLockActive;
     /* time stamps */
-    epicsTimeStamp      timeStamp;
+    epicsTimeStamp      timeStamp;         /* written under the manager lock */
+    unsigned            timeStampChanges;  /* odd while timeStamp is written */
     timeStampCallback   timeStampSource;
     void               *timeStampPvt;
 };
