@@ -2,6 +2,10 @@
  * check, store, routing, publication, trace) and a routing table per type that
  * says which action a write of each parameter runs. A parameter without a row
  * only stores. */
+#include <stdarg.h>
+#include <string.h>
+
+#include <epicsStdio.h>
 #include <cbw32.h>
 
 #include "USB1608G.h"
@@ -17,11 +21,28 @@ const USB1608G::Int32Route USB1608G::int32Routes[] = {
     {&USB1608G::P_TriggerMode,         &USB1608G::setTriggerMode,         true},
     {&USB1608G::P_WaveDigTriggerCount, &USB1608G::setWaveDigTriggerCount, true},
     {&USB1608G::P_AnalogOutValue,      &USB1608G::writeAnalogOut,         true},
+    {&USB1608G::P_WaveGenRun,          &USB1608G::runWaveGen,             true},
+    {&USB1608G::P_WaveGenWaveType,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::redefineWaveGen,       true},
+    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenEnable,       &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenExtTrigger,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenExtClock,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenContinuous,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
     {&USB1608G::P_WaveGenTriggerCount, &USB1608G::setWaveGenTriggerCount, true},
     {NULL, NULL, false}
 };
 
 const USB1608G::Float64Route USB1608G::float64Routes[] = {
+    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenPulseWidth,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenAmplitude,    &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenOffset,       &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::rebuildWaveGenTimeAxes, false},
     {NULL, NULL, false}
 };
 
@@ -47,6 +68,8 @@ asynStatus USB1608G::writeInt32(asynUser *pasynUser, epicsInt32 value)
         asynPrint(pasynUser, ASYN_TRACE_ERROR,
                   "%s:%s: ERROR cannot write analog outputs while waveform generator is running.\n",
                   driverName, functionName);
+        epicsSnprintf(pasynUser->errorMessage, pasynUser->errorMessageSize,
+                      "analog outputs belong to the waveform generator while it runs");
         return asynError;
     }
     int status = routeWrite(int32Routes, pasynUser->reason, address, value);
@@ -69,6 +92,7 @@ template <typename T> asynStatus USB1608G::storeWrite(asynUser *pasynUser, T val
 {
     if (getAddress(pasynUser, address) != asynSuccess)
         return asynError;
+    refusal_[0] = '\0';
     storeValue(*address, pasynUser->reason, value);
     return asynSuccess;
 }
@@ -108,7 +132,28 @@ template <typename T> asynStatus USB1608G::finishWrite(asynUser *pasynUser, cons
     }
     asynPrint(pasynUser, ASYN_TRACE_ERROR, WriteFormats<T>::failed(),
               driverName, functionName, portName, value, address, status);
+    passRefusal(pasynUser);
     return asynError;
+}
+
+void USB1608G::refuse(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    epicsVsnprintf(refusal_, sizeof refusal_, format, args);
+    va_end(args);
+    asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s", refusal_);
+}
+
+/* The request's errorMessage takes the refusal's text without its line end */
+void USB1608G::passRefusal(asynUser *pasynUser)
+{
+    if (refusal_[0] == '\0')
+        return;
+    epicsSnprintf(pasynUser->errorMessage, pasynUser->errorMessageSize, "%s", refusal_);
+    size_t length = strlen(pasynUser->errorMessage);
+    if (length > 0 && pasynUser->errorMessage[length - 1] == '\n')
+        pasynUser->errorMessage[length - 1] = '\0';
 }
 
 /* The counter is the write's address; the value written does not matter */
