@@ -110,8 +110,9 @@ int USB1608G::defineWaveform(int channel)
         refuse("%s:%s: ERROR channel %d is not an output channel (0 or 1)\n", driverName, functionName, channel);
         return -1;
     }
+    /* No waveform chosen yet: nothing to define (a start names the missing choice) */
     int type = waveUser;
-    if (!hasValue(getIntegerParam(channel, P_WaveGenWaveType, &type), functionName, channel, "WAVEGEN_WAVE_TYPE"))
+    if (getIntegerParam(channel, P_WaveGenWaveType, &type) != asynSuccess)
         return -1;
     bool user = type == waveUser;
     int n = 0;
