@@ -36,7 +36,7 @@
 #define USB1608G_MAX_OUTPUT_POINTS  (INT32_MAX / USB1608G_NUM_OUTPUT_CHANNELS)
 
 /* Room for the reason a request was refused, handed to the request's asynUser */
-#define USB1608G_REFUSAL_SIZE       160
+#define USB1608G_REFUSAL_SIZE       256
 
 extern "C" {
 /* The poller thread's entry; drvPvt is the USB1608G object. Never returns. */
