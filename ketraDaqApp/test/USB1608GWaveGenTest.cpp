@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <epicsUnitTest.h>
@@ -161,6 +162,8 @@ static void testRandom()
     const int first[] = {41, 18467, 6334, 26500, 19169};
     Shape random = {5, 20, 3, 1, 1, 0};
     std::vector<float> a = defined(0, random);
+    srand(7);       /* the C library's generator is not the one used */
+    rand();
     std::vector<float> b = defined(0, random);
     std::vector<float> c = defined(1, random);
     double base = 1 - 1.5, scale = 3 / 32767.0;
