@@ -32,6 +32,7 @@ USB1608G::USB1608G(const char *portName, int boardNumber, int maxInputPoints, in
         waveDigChannelData_[chan] = NULL;
     for (int chan = 0; chan < USB1608G_NUM_OUTPUT_CHANNELS; chan++)
         waveGenIntWaveform_[chan] = waveGenUserWaveform_[chan] = NULL;
+    refusal_[0] = '\0';
 
     /* asyn refused the port (a name in use, an interface it could not register):
      * the port belongs to someone else or to nobody, so nothing more is built here. */

@@ -11,6 +11,8 @@
  *   USB1608GSinglePoint.cpp  analog reads, bounds, digital writes
  *   USB1608GWrite.cpp        the Int32/Float64 write frame and its routing tables
  *   USB1608GErrorMessage.cpp why a request failed, for its client
+ *   USB1608GWaveGenShapes.cpp the generator's waveforms, time axes and Float32 arrays
+ *   USB1608GWaveGenScan.cpp  the generator's output scan: start, stop, restart, end
  *   USB1608GPoller.cpp       the poller thread
  *
  * Locking: every operation runs with the port's lock (asynPortDriver::lock) held,
@@ -34,6 +36,9 @@
 #define USB1608G_MAX_INPUT_POINTS   (INT32_MAX / USB1608G_SCAN_INPUT_VALUES)
 #define USB1608G_MAX_OUTPUT_POINTS  (INT32_MAX / USB1608G_NUM_OUTPUT_CHANNELS)
 
+/* Room for the reason a request was refused, handed to the request's asynUser */
+#define USB1608G_REFUSAL_SIZE       256
+
 extern "C" {
 /* The poller thread's entry; drvPvt is the USB1608G object. Never returns. */
 void runUSB1608GPoller(void *drvPvt);
@@ -51,6 +56,9 @@ public:
     virtual asynStatus writeUInt32Digital(asynUser *pasynUser, epicsUInt32 value, epicsUInt32 mask);
     virtual asynStatus getBounds(asynUser *pasynUser, epicsInt32 *low, epicsInt32 *high);
     virtual asynStatus writeFloat64(asynUser *pasynUser, epicsFloat64 value);
+    virtual asynStatus readFloat32Array(asynUser *pasynUser, epicsFloat32 *value, size_t nElements,
+                                        size_t *nIn);
+    virtual asynStatus writeFloat32Array(asynUser *pasynUser, epicsFloat32 *value, size_t nElements);
     virtual void report(FILE *fp, int details);
     virtual void pollerThread();
 
@@ -152,6 +160,15 @@ protected:
     /* One cycle of the poller; the caller holds the lock. */
     void pollCycle(PollerState &state);
 
+    /* The generator: waveforms and time axes (0 done, -1 refused with a message) */
+    int defineWaveform(int channel);
+    int buildWaveGenTimeAxes();
+    /* Its output scan: 0 running, -1 refused, else the board's status; stop: the board's status */
+    int startWaveGen();
+    int stopWaveGen();
+    /* The poller's step for the output scan whose status it has just read */
+    void endFinishedWaveGen(int16_t scanStatus);
+
 private:
     /* A row of a write routing table: a write of `reason` runs `action` with the
      * write's address and value; when setsStatus, the action's result becomes the
@@ -184,6 +201,25 @@ private:
     int setWaveDigTriggerCount(int address, epicsInt32 value);
     int writeAnalogOut(int address, epicsInt32 value);
     int setWaveGenTriggerCount(int address, epicsInt32 value);
+
+    /* Actions of the generator's rows */
+    int runWaveGen(int address, epicsInt32 value);
+    int redefineWaveGen(int address, epicsInt32 value);
+    int redefineWaveGen(int address, epicsFloat64 value);
+    int rebuildWaveGenTimeAxes(int address, epicsInt32 value);
+    int rebuildWaveGenTimeAxes(int address, epicsFloat64 value);
+    int redefineAndRestartWaveGen(int address);
+    bool selectWaveGenChannels(int *firstChan, int *lastChan, bool *userScan);
+    bool fillWaveGenScanBuffer(int firstChan, bool userScan, int numPoints);
+    bool isOn(int address, int param);
+
+    /* The reason the current request was refused: traced at ERROR on the port's own
+     * asynUser and kept for the request's errorMessage */
+    void refuse(const char *format, ...) EPICS_PRINTF_STYLE(2, 3);
+    /* A failed write's errorMessage: the refusal's text when there is one, else the board's */
+    void passRefusal(asynUser *pasynUser, const char *functionName, int status);
+    bool hasValue(asynStatus read, const char *functionName, int channel, const char *setting);
+    char refusal_[USB1608G_REFUSAL_SIZE];
 
     void createParams();
     bool allocateBuffers();

@@ -17,11 +17,28 @@ const USB1608G::Int32Route USB1608G::int32Routes[] = {
     {&USB1608G::P_TriggerMode,         &USB1608G::setTriggerMode,         true},
     {&USB1608G::P_WaveDigTriggerCount, &USB1608G::setWaveDigTriggerCount, true},
     {&USB1608G::P_AnalogOutValue,      &USB1608G::writeAnalogOut,         true},
+    {&USB1608G::P_WaveGenRun,          &USB1608G::runWaveGen,             true},
+    {&USB1608G::P_WaveGenWaveType,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::redefineWaveGen,       true},
+    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenEnable,       &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenExtTrigger,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenExtClock,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenContinuous,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
     {&USB1608G::P_WaveGenTriggerCount, &USB1608G::setWaveGenTriggerCount, true},
     {NULL, NULL, false}
 };
 
 const USB1608G::Float64Route USB1608G::float64Routes[] = {
+    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenPulseWidth,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenAmplitude,    &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenOffset,       &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::rebuildWaveGenTimeAxes, false},
     {NULL, NULL, false}
 };
 
@@ -70,6 +87,7 @@ template <typename T> asynStatus USB1608G::storeWrite(asynUser *pasynUser, T val
 {
     if (getAddress(pasynUser, address) != asynSuccess)
         return asynError;
+    refusal_[0] = '\0';
     storeValue(*address, pasynUser->reason, value);
     return asynSuccess;
 }
@@ -109,7 +127,7 @@ template <typename T> asynStatus USB1608G::finishWrite(asynUser *pasynUser, cons
     }
     asynPrint(pasynUser, ASYN_TRACE_ERROR, WriteFormats<T>::failed(),
               driverName, functionName, portName, value, address, status);
-    setBoardErrorMessage(pasynUser, functionName, status);
+    passRefusal(pasynUser, functionName, status);
     return asynError;
 }
 

@@ -1,4 +1,5 @@
 /* USB1608GTestFixture.cpp - the shared pieces of the driver's unit tests */
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,6 +9,7 @@
 #include <dbAccessDefs.h>
 #include <asynInt32.h>
 #include <asynUInt32Digital.h>
+#include <asynFloat32Array.h>
 
 #include "USB1608GTestFixture.h"
 
@@ -134,6 +136,31 @@ void DigitalMonitor::callback(void *userPvt, asynUser *, epicsUInt32 value)
     static_cast<DigitalMonitor *>(userPvt)->values.push_back(value);
 }
 
+Float32ArrayMonitor::Float32ArrayMonitor(TestUSB1608G *driver, const char *drvInfo, int address)
+    : pasynUser_(connectedUser(driver->portName, address)), registrarPvt_(0)
+{
+    pasynUser_->reason = driver->param(drvInfo);
+    asynInterface *pif = pasynManager->findInterface(pasynUser_, asynFloat32ArrayType, 1);
+    interface_ = pif->pinterface;
+    drvPvt_ = pif->drvPvt;
+    static_cast<asynFloat32Array *>(interface_)->registerInterruptUser(drvPvt_, pasynUser_, callback, this,
+                                                                       &registrarPvt_);
+}
+
+Float32ArrayMonitor::~Float32ArrayMonitor()
+{
+    static_cast<asynFloat32Array *>(interface_)->cancelInterruptUser(drvPvt_, pasynUser_, registrarPvt_);
+    disconnectedUser(pasynUser_);
+}
+
+void Float32ArrayMonitor::callback(void *userPvt, asynUser *, epicsFloat32 *data, size_t nElements)
+{
+    static int published = 0;
+    Float32ArrayMonitor *monitor = static_cast<Float32ArrayMonitor *>(userPvt);
+    monitor->arrays.push_back(std::vector<epicsFloat32>(data, data + nElements));
+    monitor->sequence.push_back(published++);
+}
+
 void acceptInterrupts()
 {
     interruptAccept = 1;
@@ -149,4 +176,14 @@ epicsUInt32 storedDigital(TestUSB1608G *driver, const char *drvInfo)
     epicsUInt32 value = 0;
     driver->getUIntDigitalParam(driver->param(drvInfo), &value, 0xFFFFFFFF);
     return value;
+}
+
+std::string line(const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }

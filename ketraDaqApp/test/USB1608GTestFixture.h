@@ -127,8 +127,27 @@ private:
     void *registrarPvt_;
 };
 
+/* The arrays published for one Float32Array parameter at one address, each with its place
+ * in the order of every such monitor's publications */
+class Float32ArrayMonitor {
+public:
+    Float32ArrayMonitor(TestUSB1608G *driver, const char *drvInfo, int address);
+    ~Float32ArrayMonitor();
+    std::vector<std::vector<epicsFloat32> > arrays;
+    std::vector<int> sequence;
+private:
+    static void callback(void *userPvt, asynUser *pasynUser, epicsFloat32 *data, size_t nElements);
+    asynUser *pasynUser_;
+    void *interface_;
+    void *drvPvt_;
+    void *registrarPvt_;
+};
+
 /* Lets the driver publish, as it does once the IOC has started */
 void acceptInterrupts();
+
+/* printf's text as a string, for the messages a check expects */
+std::string line(const char *format, ...) EPICS_PRINTF_STYLE(1, 2);
 
 /* A parameter's stored value, and whether it has one */
 bool storedInt(TestUSB1608G *driver, int address, const char *drvInfo, epicsInt32 *value);

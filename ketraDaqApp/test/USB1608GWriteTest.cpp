@@ -63,17 +63,6 @@ static Write writeDouble(const char *drvInfo, int address, epicsFloat64 value, i
     return w;
 }
 
-static std::string line(const char *format, ...) EPICS_PRINTF_STYLE(1, 2);
-static std::string line(const char *format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 static std::string wroteInt(epicsInt32 value, int address)
 {
     return line("USB1608G:writeInt32, port %s, wrote %d to address %d\n", driver->portName, value, address);
