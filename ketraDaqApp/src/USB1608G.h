@@ -152,6 +152,9 @@ protected:
     void pollCycle(PollerState &state);
 
 private:
+    /* The driver's unit tests look at its inner state through this class */
+    friend class TestUSB1608G;
+
     /* A row of a write routing table: a write of `reason` runs `action` with the
      * write's address and value; when setsStatus, the action's result becomes the
      * write's status (0 success, anything else failure), otherwise it is dropped. */
@@ -179,7 +182,7 @@ private:
     int writeAnalogOut(int address, epicsInt32 value);
     int setWaveGenTriggerCount(int address, epicsInt32 value);
 
-    void createParams();
+    void createDriverParams();
     bool allocateBuffers();
     void releaseBuffers();
     void refuseRequests();
