@@ -273,13 +273,13 @@ static void testConfigCommand()
     }
 
     testOk(USB1608GConfig("ZERO", 5, 0, 0) == 0, "sizes of 0 are accepted");
-    TestUSB1608G *zero = TestUSB1608G::find("ZERO");
+    std::unique_ptr<TestUSB1608G> zero = TestUSB1608G::find("ZERO");
     testOk(zero && zero->waveDigScanBuffer_ && zero->waveGenScanBuffer_ && zero->waveDigTimeAxis_,
            "... with buffers that are never null");
 
     (*pvar_func_registerUSB1608GConfigCommand)();
     iocshCmd("USB1608GConfig SHELL 6 20 30");
-    TestUSB1608G *shell = TestUSB1608G::find("SHELL");
+    std::unique_ptr<TestUSB1608G> shell = TestUSB1608G::find("SHELL");
     testOk(shell && shell->boardNumber_ == 6 && shell->maxInputPoints_ == 20 && shell->maxOutputPoints_ == 30,
            "the shell command passes its four arguments in order");
     std::string before = trace.text();
@@ -309,7 +309,7 @@ static void testBuffersRefused()
     testOk(USB1608GConfig("NOBUFFERS", 11, 10, 10) == -1 &&
            trace.text() == "USB1608G:USB1608GConfig: ERROR port NOBUFFERS not created\n",
            "an output scan buffer that cannot be had: refused with a message");
-    TestUSB1608G *refused = TestUSB1608G::find("NOBUFFERS");
+    std::unique_ptr<TestUSB1608G> refused = TestUSB1608G::find("NOBUFFERS");
     testOk(refused && !refused->isReady() && !refused->waveDigScanBuffer_ && !refused->waveDigChannelData_[0],
            "... keeping no buffer");
     asynUser *pasynUser = pasynManager->createAsynUser(0, 0);
@@ -320,7 +320,7 @@ static void testBuffersRefused()
     pasynManager->freeAsynUser(pasynUser);
     testOk(!enabled, "... its port disabled");
     testOk(!pollerPolls(11), "... and no poller started");
-    std::string report = reportOf(refused, 1);
+    std::string report = reportOf(refused.get(), 1);
     testOk(endsWith(report, "  counterCounts =  undefined undefined\n"), "counters without a value report as undefined");
 }
 
@@ -328,9 +328,9 @@ static void testTwoPorts(TestUSB1608G *first)
 {
     cbFakeReset();
     testOk(USB1608GConfig("SECOND", 12, 10, 10) == 0, "a second port on another board");
-    TestUSB1608G *second = TestUSB1608G::find("SECOND");
+    std::unique_ptr<TestUSB1608G> second = TestUSB1608G::find("SECOND");
     {
-        HeldLock held(second);
+        HeldLock held(second.get());
         second->setIntegerParam(0, second->param("TRIGGER_MODE"), 2);
     }
     epicsInt32 mode;
@@ -346,7 +346,8 @@ MAIN(USB1608GConstructionTest)
 {
     testPlan(0);
     cbFakeReset();
-    TestUSB1608G *driver = new TestUSB1608G("CONSTRUCT", 4, 100, 50);
+    TestUSB1608G construct("CONSTRUCT", 4, 100, 50);
+    TestUSB1608G *driver = &construct;
     testBoardBuffers();
     testPortRegistration();
     testParameters(driver);

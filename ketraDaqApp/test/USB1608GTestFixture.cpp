@@ -30,10 +30,10 @@ TestUSB1608G::TestUSB1608G(USB1608G *driver)
 {
 }
 
-TestUSB1608G *TestUSB1608G::find(const char *portName)
+std::unique_ptr<TestUSB1608G> TestUSB1608G::find(const char *portName)
 {
     USB1608G *driver = dynamic_cast<USB1608G *>(static_cast<asynPortDriver *>(findAsynPortDriver(portName)));
-    return driver ? new TestUSB1608G(driver) : NULL;
+    return std::unique_ptr<TestUSB1608G>(driver ? new TestUSB1608G(driver) : NULL);
 }
 
 int TestUSB1608G::param(const char *drvInfo)

@@ -9,6 +9,7 @@
 #ifndef USB1608GTestFixture_H
 #define USB1608GTestFixture_H
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +29,9 @@ public:
     TestUSB1608G(const char *portName, int boardNumber = 0, int maxInputPoints = 100,
                  int maxOutputPoints = 50);
     explicit TestUSB1608G(USB1608G *driver);
-    /* A view of the driver serving a port (e.g. made by USB1608GConfig), NULL when the
+    /* A view of the driver serving a port (e.g. made by USB1608GConfig), empty when the
      * port does not exist or is served by another driver */
-    static TestUSB1608G *find(const char *portName);
+    static std::unique_ptr<TestUSB1608G> find(const char *portName);
 
     USB1608G *object() const { return driver_; }
 
