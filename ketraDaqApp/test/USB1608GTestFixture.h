@@ -65,11 +65,12 @@ public:
     int &waveGenRunning_;
     int &waveDigRunning_;
 
-    /* The driver's operations and those of its base, by the same names and arguments */
+    /* The driver's operations and those of its base, by the same names and arguments. Each is
+     * looked up only where a test calls it (D is always USB1608G). */
 #define USB1608G_FORWARD(name) \
-    template <typename... Args> auto name(Args &&...args) \
-        -> decltype(std::declval<USB1608G &>().name(std::forward<Args>(args)...)) \
-    { return driver_->name(std::forward<Args>(args)...); }
+    template <typename... Args, typename D = USB1608G> auto name(Args &&...args) \
+        -> decltype(std::declval<D &>().name(std::forward<Args>(args)...)) \
+    { return static_cast<D *>(driver_)->name(std::forward<Args>(args)...); }
     USB1608G_FORWARD(lock)
     USB1608G_FORWARD(unlock)
     USB1608G_FORWARD(isReady)
@@ -100,6 +101,16 @@ public:
     USB1608G_FORWARD(callParamCallbacks)
     USB1608G_FORWARD(doCallbacksFloat32Array)
     USB1608G_FORWARD(doCallbacksFloat64Array)
+    USB1608G_FORWARD(startPulseGenerator)
+    USB1608G_FORWARD(stopPulseGenerator)
+    USB1608G_FORWARD(startWaveDig)
+    USB1608G_FORWARD(stopWaveDig)
+    USB1608G_FORWARD(readWaveDig)
+    USB1608G_FORWARD(buildWaveDigTimeAxis)
+    USB1608G_FORWARD(defineWaveform)
+    USB1608G_FORWARD(buildWaveGenTimeAxes)
+    USB1608G_FORWARD(startWaveGen)
+    USB1608G_FORWARD(stopWaveGen)
 #undef USB1608G_FORWARD
 };
 
