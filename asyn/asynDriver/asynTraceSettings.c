@@ -68,16 +68,6 @@ void asynMgrTraceInit(tracePvt *ptrace)
     ptrace->traceTruncateSize = DEFAULT_TRACE_TRUNCATE_SIZE;
 }
 
-void asynMgrTraceCopy(tracePvt *pdest, const tracePvt *psource)
-{
-    epicsMutexId lock = asynMgrGlobals()->traceLock;
-
-    epicsMutexMustLock(lock);
-    *pdest = *psource;
-    if (pdest->type == traceFileFP) useFile(pdest->fp);
-    epicsMutexUnlock(lock);
-}
-
 tracePvt *asynMgrTraceFor(asynUser *pasynUser)
 {
     userPvt *puser;
@@ -90,36 +80,21 @@ tracePvt *asynMgrTraceFor(asynUser *pasynUser)
 
 typedef void (*traceSetter)(tracePvt *ptrace, const void *pvalue);
 
-/* Sets the global trace (no port), one device, or a port and all its
- * devices, then announces the change there. */
+/* Sets the global trace (no port) or the settings of the one port or device
+ * the asynUser is connected to, then announces the change there. A port's
+ * settings are its own: its devices keep theirs, and new devices start from
+ * the defaults. */
 static asynStatus applyTrace(asynUser *pasynUser, traceSetter set,
                              const void *pvalue, asynException exception)
 {
     asynGlobals *pglobals = asynMgrGlobals();
     userPvt *puser = pasynUser ? asynUserToUserPvt(pasynUser) : NULL;
-    port *pport = puser ? puser->pport : NULL;
-    dpCommon *pdpCommon;
-    device *pdevice;
+    tracePvt *ptrace = asynMgrTraceFor(pasynUser);
 
-    if (!pport) {
-        epicsMutexMustLock(pglobals->traceLock);
-        set(&pglobals->trace, pvalue);
-        epicsMutexUnlock(pglobals->traceLock);
-        return asynSuccess;
-    }
-    pdpCommon = asynMgrDpCommon(puser);
-    /* Lock order: the port's manager lock (its device list), then the trace lock */
-    epicsMutexMustLock(pport->asynManagerLock);
     epicsMutexMustLock(pglobals->traceLock);
-    set(&pdpCommon->trace, pvalue);
-    if (!pdpCommon->pdevice) {
-        for (pdevice = (device *)ellFirst(&pport->deviceList); pdevice;
-             pdevice = (device *)ellNext(&pdevice->node))
-            set(&pdevice->dpc.trace, pvalue);
-    }
+    set(ptrace, pvalue);
     epicsMutexUnlock(pglobals->traceLock);
-    epicsMutexUnlock(pport->asynManagerLock);
-    asynMgrAnnounce(pdpCommon, exception);
+    if (puser && puser->pport) asynMgrAnnounce(asynMgrDpCommon(puser), exception);
     return asynSuccess;
 }
 
@@ -198,6 +173,8 @@ static int getTraceIOMask(asynUser *pasynUser)
 
 static asynStatus setTraceInfoMask(asynUser *pasynUser, int mask)
 {
+    /* Only a NULL asynUser names the global info mask */
+    if (pasynUser && !asynUserToUserPvt(pasynUser)->pport) return asynError;
     return applyTrace(pasynUser, setInfoMask, &mask, asynExceptionTraceInfoMask);
 }
 

@@ -39,7 +39,7 @@ USB1608G::USB1608G(const char *portName, int boardNumber, int maxInputPoints, in
     if (!ownsPort())
         return;
 
-    createParams();
+    createDriverParams();
     if (!allocateBuffers()) {
         asynPrint(pasynUserSelf, ASYN_TRACE_ERROR,
                   "%s:%s: ERROR cannot allocate buffers for %d input and %d output points; port %s disabled\n",
@@ -70,7 +70,7 @@ bool USB1608G::isReady() const
     return ownsPort() && waveGenScanBuffer_ != NULL;
 }
 
-void USB1608G::createParams()
+void USB1608G::createDriverParams()
 {
     static const struct {
         const char *drvInfo;

@@ -170,6 +170,9 @@ protected:
     void endFinishedWaveGen(int16_t scanStatus);
 
 private:
+    /* The driver's unit tests look at its inner state through this class */
+    friend class TestUSB1608G;
+
     /* A row of a write routing table: a write of `reason` runs `action` with the
      * write's address and value; when setsStatus, the action's result becomes the
      * write's status (0 success, anything else failure), otherwise it is dropped. */
@@ -221,7 +224,7 @@ private:
     bool hasValue(asynStatus read, const char *functionName, int channel, const char *setting);
     char refusal_[USB1608G_REFUSAL_SIZE];
 
-    void createParams();
+    void createDriverParams();
     bool allocateBuffers();
     void releaseBuffers();
     void refuseRequests();

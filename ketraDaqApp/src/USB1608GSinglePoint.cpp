@@ -22,8 +22,10 @@ asynStatus USB1608G::readInt32(asynUser *pasynUser, epicsInt32 *value)
         /* The input scan owns the converter while it runs */
         if (waveDigRunning_)
             return asynSuccess;
-        int range = defaultInputRange;
-        getIntegerParam(address, P_AnalogInRange, &range);
+        /* A read that finds no range may have zeroed the variable (asyn does): use the default */
+        int range;
+        if (getIntegerParam(address, P_AnalogInRange, &range) != asynSuccess)
+            range = defaultInputRange;
         /* Two conversions: the first settles the input after a channel or range change */
         uint16_t reading = 0;
         cbAIn(boardNumber_, address, range, &reading);
@@ -66,8 +68,9 @@ asynStatus USB1608G::writeUInt32Digital(asynUser *pasynUser, epicsUInt32 value, 
                 status = cbDConfigBit(boardNumber_, CBW_DIGITAL_PORT, bit, outValue);
         }
     } else if (reason == P_DigitalOutput) {
-        /* Only bits configured as outputs are driven */
-        getUIntDigitalParam(P_DigitalDirection, &direction, 0xFFFFFFFF);
+        /* Only bits configured as outputs are driven; none before a direction is written */
+        if (getUIntDigitalParam(P_DigitalDirection, &direction, 0xFFFFFFFF) != asynSuccess)
+            direction = 0;
         for (int bit = 0; bit < CBW_NUM_DIGITAL_BITS; bit++) {
             outValue = (value >> bit) & 1u;
             if (mask & direction & (1u << bit))

@@ -50,6 +50,28 @@ def test_tables_keep_the_definition_order(tmp_path):
     assert variables[-3:] == [("zeta", "iocshArgInt"), ("alpha", "iocshArgInt"), ("mu", "iocshArgDouble")]
 
 
+def test_link_types_functions_and_record_type_declarations(tmp_path):
+    # what a site's support module may declare besides base's record types
+    site = tmp_path / "site.dbd"
+    site.write_text('include "order.dbd"\n'
+                    'recordtype(lsi) {\n}\n'
+                    'device(lsi,INST_IO,devLsiSite,"site")\n'
+                    'link(calc, lnkCalcIf)\nlink(const, lnkConstIf)\nlink(calc, lnkCalcIf)\n'
+                    'function(siteFunction)\nregistrar(regSite)\n')
+    done, source = generate(tmp_path, str(site))
+    assert done.returncode == 0, done.stderr
+    # a record type without fields is a declaration: its device supports only are registered
+    assert table(source, "recordTypeNames") == ["bo", "ai"]
+    assert table(source, "deviceSupportNames")[-1] == "devLsiSite"
+    assert re.search(r"jlifsl\[2\] = \{\s*pvar_jlif_lnkCalcIf,\s*pvar_jlif_lnkConstIf\s*\};", source)
+    assert "epicsShareExtern jlif *pvar_jlif_lnkCalcIf;" in source
+    assert "epicsShareExtern reg_func pvar_func_register_func_siteFunction;" in source
+    # links after the drivers, functions after the registrars
+    assert source.index("registerDrivers(") < source.index("registerJLinks(pbase, 2, jlifsl);") < \
+        source.index("pvar_func_regLast();")
+    assert calls(source) == ["regLast", "regMiddle", "regFirst", "regSite", "register_func_siteFunction"]
+
+
 def test_built_top_and_messages(tmp_path):
     done, source = generate(tmp_path, "order.dbd", top='/odd "top"\\dir')
     assert done.returncode == 0, done.stderr
