@@ -88,6 +88,18 @@ tracePvt *asynMgrTraceFor(asynUser *pasynUser)
     return &asynMgrDpCommon(puser)->trace;
 }
 
+/* The settings as they are now: they are written under the trace lock, from any thread */
+static tracePvt lockedTrace(asynUser *pasynUser)
+{
+    const tracePvt *ptrace = asynMgrTraceFor(pasynUser);
+    tracePvt settings;
+
+    epicsMutexMustLock(asynMgrGlobals()->traceLock);
+    settings = *ptrace;
+    epicsMutexUnlock(asynMgrGlobals()->traceLock);
+    return settings;
+}
+
 typedef void (*traceSetter)(tracePvt *ptrace, const void *pvalue);
 
 /* Sets the global trace (no port), one device, or a port and all its
@@ -183,7 +195,7 @@ static asynStatus setTraceMask(asynUser *pasynUser, int mask)
 
 static int getTraceMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceMask;
+    return lockedTrace(pasynUser).traceMask;
 }
 
 static asynStatus setTraceIOMask(asynUser *pasynUser, int mask)
@@ -193,7 +205,7 @@ static asynStatus setTraceIOMask(asynUser *pasynUser, int mask)
 
 static int getTraceIOMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceIOMask;
+    return lockedTrace(pasynUser).traceIOMask;
 }
 
 static asynStatus setTraceInfoMask(asynUser *pasynUser, int mask)
@@ -203,7 +215,7 @@ static asynStatus setTraceInfoMask(asynUser *pasynUser, int mask)
 
 static int getTraceInfoMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceInfoMask;
+    return lockedTrace(pasynUser).traceInfoMask;
 }
 
 static asynStatus setTraceFile(asynUser *pasynUser, FILE *fp)
@@ -223,13 +235,9 @@ FILE *asynMgrTraceFile(const tracePvt *ptrace)
 
 static FILE *getTraceFile(asynUser *pasynUser)
 {
-    tracePvt *ptrace = asynMgrTraceFor(pasynUser);
-    FILE *fp;
+    tracePvt settings = lockedTrace(pasynUser);
 
-    epicsMutexMustLock(asynMgrGlobals()->traceLock);
-    fp = asynMgrTraceFile(ptrace);
-    epicsMutexUnlock(asynMgrGlobals()->traceLock);
-    return fp;
+    return asynMgrTraceFile(&settings);
 }
 
 static asynStatus setTraceIOTruncateSize(asynUser *pasynUser, size_t size)
@@ -240,7 +248,7 @@ static asynStatus setTraceIOTruncateSize(asynUser *pasynUser, size_t size)
 
 static size_t getTraceIOTruncateSize(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceTruncateSize;
+    return lockedTrace(pasynUser).traceTruncateSize;
 }
 
 static asynTrace trace = {
