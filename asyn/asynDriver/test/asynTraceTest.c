@@ -67,6 +67,7 @@ static void testSettings(asynUser *pport, asynUser *pdevice)
     pasynTrace->setTraceIOTruncateSize(pport, 10);
     testOk(pasynTrace->getTraceIOTruncateSize(pdevice) == 10, "truncate size per port");
     pasynTrace->setTraceIOTruncateSize(pport, 80);
+    pasynManager->freeAsynUser(plater);
 }
 
 static asynException lastException;
@@ -197,5 +198,7 @@ MAIN(asynTraceTest)
     testPrint(pport, pdevice);
     testPrintIO(pport);
     testTraceFiles(pport, pdevice);
+    pasynManager->freeAsynUser(pdevice);
+    pasynManager->freeAsynUser(pport);
     return testDone();
 }
