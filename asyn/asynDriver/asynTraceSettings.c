@@ -78,6 +78,18 @@ tracePvt *asynMgrTraceFor(asynUser *pasynUser)
     return &asynMgrDpCommon(puser)->trace;
 }
 
+/* The settings as they are now: they are written under the trace lock, from any thread */
+static tracePvt lockedTrace(asynUser *pasynUser)
+{
+    const tracePvt *ptrace = asynMgrTraceFor(pasynUser);
+    tracePvt settings;
+
+    epicsMutexMustLock(asynMgrGlobals()->traceLock);
+    settings = *ptrace;
+    epicsMutexUnlock(asynMgrGlobals()->traceLock);
+    return settings;
+}
+
 typedef void (*traceSetter)(tracePvt *ptrace, const void *pvalue);
 
 /* Sets the global trace (no port) or the settings of the one port or device
@@ -158,7 +170,7 @@ static asynStatus setTraceMask(asynUser *pasynUser, int mask)
 
 static int getTraceMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceMask;
+    return lockedTrace(pasynUser).traceMask;
 }
 
 static asynStatus setTraceIOMask(asynUser *pasynUser, int mask)
@@ -168,7 +180,7 @@ static asynStatus setTraceIOMask(asynUser *pasynUser, int mask)
 
 static int getTraceIOMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceIOMask;
+    return lockedTrace(pasynUser).traceIOMask;
 }
 
 static asynStatus setTraceInfoMask(asynUser *pasynUser, int mask)
@@ -180,7 +192,7 @@ static asynStatus setTraceInfoMask(asynUser *pasynUser, int mask)
 
 static int getTraceInfoMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceInfoMask;
+    return lockedTrace(pasynUser).traceInfoMask;
 }
 
 static asynStatus setTraceFile(asynUser *pasynUser, FILE *fp)
@@ -200,13 +212,9 @@ FILE *asynMgrTraceFile(const tracePvt *ptrace)
 
 static FILE *getTraceFile(asynUser *pasynUser)
 {
-    tracePvt *ptrace = asynMgrTraceFor(pasynUser);
-    FILE *fp;
+    tracePvt settings = lockedTrace(pasynUser);
 
-    epicsMutexMustLock(asynMgrGlobals()->traceLock);
-    fp = asynMgrTraceFile(ptrace);
-    epicsMutexUnlock(asynMgrGlobals()->traceLock);
-    return fp;
+    return asynMgrTraceFile(&settings);
 }
 
 static asynStatus setTraceIOTruncateSize(asynUser *pasynUser, size_t size)
@@ -217,7 +225,7 @@ static asynStatus setTraceIOTruncateSize(asynUser *pasynUser, size_t size)
 
 static size_t getTraceIOTruncateSize(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceTruncateSize;
+    return lockedTrace(pasynUser).traceTruncateSize;
 }
 
 static asynTrace trace = {

@@ -95,7 +95,7 @@ template <class R>
 void setMultiBitMask(R *prec)
 {
     epicsUInt32 m = (prec->nobt == 0 || prec->nobt >= 32) ? 0xFFFFFFFFu : ((1u << prec->nobt) - 1);
-    prec->mask = prec->shft < 32 ? m << prec->shft : 0;
+    prec->mask = shiftedUp(m, prec->shft);
 }
 
 struct AiInt32 {

@@ -9,6 +9,16 @@
 
 namespace devAsyn {
 
+epicsUInt32 shiftedDown(epicsUInt32 value, unsigned shift)
+{
+    return shift < 32 ? value >> shift : 0;
+}
+
+epicsUInt32 shiftedUp(epicsUInt32 value, unsigned shift)
+{
+    return shift < 32 ? value << shift : 0;
+}
+
 void boTakeRaw(dbCommon *prec, epicsUInt32 rval)
 {
     boRecord *pbo = reinterpret_cast<boRecord *>(prec);
@@ -22,7 +32,7 @@ void boTakeRaw(dbCommon *prec, epicsUInt32 rval)
 void mbboTakeRaw(dbCommon *prec, epicsUInt32 rval)
 {
     mbboRecord *pmbbo = reinterpret_cast<mbboRecord *>(prec);
-    epicsUInt32 value = rval >> pmbbo->shft;
+    epicsUInt32 value = shiftedDown(rval, pmbbo->shft);
     pmbbo->rval = rval;
     pmbbo->udf = 0;
     if (!pmbbo->sdef) {
@@ -43,7 +53,7 @@ void mbboTakeRaw(dbCommon *prec, epicsUInt32 rval)
 void mbboDirectTakeRaw(dbCommon *prec, epicsUInt32 rval)
 {
     mbboDirectRecord *pmbbo = reinterpret_cast<mbboDirectRecord *>(prec);
-    epicsUInt32 value = rval >> pmbbo->shft;
+    epicsUInt32 value = shiftedDown(rval, pmbbo->shft);
     pmbbo->rval = rval;
     pmbbo->val = (epicsInt32)value;
     pmbbo->udf = 0;

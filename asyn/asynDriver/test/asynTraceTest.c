@@ -85,6 +85,7 @@ static void testSettings(asynUser *pport, asynUser *pdevice)
            pasynTrace->getTraceInfoMask(NULL) == ASYN_TRACEINFO_THREAD, "through NULL: the global info mask");
     pasynTrace->setTraceInfoMask(NULL, ASYN_TRACEINFO_TIME);
     pasynManager->freeAsynUser(unconnected);
+    pasynManager->freeAsynUser(plater);
 }
 
 static asynException lastException;
@@ -216,5 +217,7 @@ MAIN(asynTraceTest)
     testPrint(pport, pdevice);
     testPrintIO(pport);
     testTraceFiles(pport, pdevice);
+    pasynManager->freeAsynUser(pdevice);
+    pasynManager->freeAsynUser(pport);
     return testDone();
 }

@@ -219,6 +219,7 @@ void testPortSetUp()
            "a driver whose port name is taken still keeps its parameters");
     testOk(findAsynPortDriver("PL_SINGLE") == static_cast<asynPortDriver *>(single),
            "and leaves the port of that name alone");
+    delete duplicate;   /* not a port: nothing else refers to it */
     asynPortDriver *sized = new asynPortDriver("PL_SIZED", 2, 2, asynInt32Mask, asynInt32Mask, 0, 1, 0, 0);
     int a = -1, b = -1, c = -1;
     testOk(sized->createParam("A", asynParamInt32, &a) == asynSuccess &&

@@ -60,6 +60,7 @@ MAIN(devEpicsTest)
         testUInt32Digital(ports[i]);
         testFloat64(ports[i]);
         testInterrupts(ports[i]);
+        testReadbackShiftOutOfRange(ports[i]);
         testAlarms(ports[i]);
         testAverages(ports[i]);
         testArrays(ports[i]);

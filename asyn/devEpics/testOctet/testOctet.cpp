@@ -45,6 +45,16 @@ void processAndWait(const char *name)
     testAbort("%s did not complete", name);
 }
 
+/* NORD as the record's processing (on a callback thread) left it */
+long lockedNord(waveformRecord *pwf)
+{
+    dbCommon *prec = reinterpret_cast<dbCommon *>(pwf);
+    dbScanLock(prec);
+    long nord = pwf->nord;
+    dbScanUnlock(prec);
+    return nord;
+}
+
 /* Stores a value without processing, then processes once and waits */
 void putArrayAndWait(const char *name, short dbrType, const void *value, long count)
 {
@@ -186,7 +196,7 @@ void testPort(const char *port, const char *p)
         pwf->nord = 0;
         dbScanUnlock(reinterpret_cast<dbCommon *>(pwf));
         pasynOctetSyncIO->writeOnce(port, 0, deliveries[i].text, len, 1.0, &n, NULL);
-        for (int t = 0; t < 100 && pwf->nord == 0; t++)
+        for (int t = 0; t < 100 && lockedNord(pwf) == 0; t++)
             epicsThreadSleep(0.01);
         char field[80];
         epicsSnprintf(field, sizeof field, "%swfintr.NORD", p);
