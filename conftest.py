@@ -1,5 +1,6 @@
 """Shared pytest fixtures for tests that run an IOC and talk to it over Channel Access on loopback."""
 import os
+import re
 import socket
 import subprocess
 import time
@@ -16,18 +17,28 @@ def _free_port():
         return s.getsockname()[1]
 
 
-def _epics_base():
-    """A site's base named in configure/RELEASE.local, else the one tools/setup built."""
-    for name in ("RELEASE.local", "RELEASE.cache"):
-        path = os.path.join(TOP, "configure", name)
+def _release(name):
+    """A macro as configure/RELEASE leaves it: set by the last of the files it includes that sets it."""
+    value = None
+    for path in ("configure/RELEASE.cache", "../RELEASE.local", f"../RELEASE.{ARCH}.local",
+                 "configure/RELEASE.local"):
+        path = os.path.join(TOP, path)
         if not os.path.exists(path):
             continue
         with open(path) as f:
             for line in f:
-                key, _, value = line.partition("=")
-                if key.strip() == "EPICS_BASE":
-                    return value.strip()
-    raise RuntimeError("EPICS_BASE not found; run tools/setup")
+                key, _, rest = line.partition("=")
+                if key.strip() == name:
+                    value = rest.strip()
+    return value
+
+
+def _epics_base():
+    """A site's base named in a RELEASE.local, else the one tools/setup built."""
+    base = _release("EPICS_BASE")
+    if not base:
+        raise RuntimeError("EPICS_BASE not found; run tools/setup")
+    return base
 
 
 # Channel Access on loopback only, on a port of this test session's own. Set before any client
@@ -46,7 +57,21 @@ os.environ.update({
     "EPICS_CA_MAX_ARRAY_BYTES": "1000000",
 })
 EPICS_BASE = _epics_base()
+# A site's asyn named as ASYN: the bundled framework is then not built, nor its test programs.
+EXTERNAL_ASYN = _release("ASYN") or None
+SKIP_WITH_EXTERNAL_ASYN = pytest.mark.skipif(
+    EXTERNAL_ASYN is not None, reason=f"ASYN = {EXTERNAL_ASYN}: the bundled asyn framework and its test IOCs are not built")
 CA_TOOLS = os.path.join(EPICS_BASE, "bin", ARCH)
+
+
+# Terminal control sequences (CSI and two-character escapes): newer bases' shell prints some text in
+# bold or colour even into a pipe.
+_ANSI_ESCAPE = re.compile(r"\x1b(?:\[[0-?]*[ -/]*[@-~]|[@-Z\\-_])")
+
+
+def plain_text(shell_output):
+    """The shell's output as text, without terminal decoration."""
+    return _ANSI_ESCAPE.sub("", shell_output)
 
 
 class Ioc:
@@ -64,7 +89,7 @@ class Ioc:
         if self.proc.poll() is None:
             self.proc.kill()
         out, _ = self.proc.communicate(timeout=10)
-        return out
+        return plain_text(out)
 
 
 def caget(pv, *flags, timeout=5.0):

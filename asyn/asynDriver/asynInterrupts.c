@@ -4,7 +4,13 @@
  * Drivers walk a list between interruptStart and interruptEnd without any
  * lock. Meanwhile other threads that add or remove users wait until the walk
  * ends; the walking thread itself (a callback adding or removing a user) has
- * its change applied at interruptEnd, so it never waits for itself.
+ * its change applied when the last walk ends, so it never waits for itself.
+ *
+ * A walk that starts and ends while no change is being made takes no lock:
+ * walks and changes meet in one atomic word (the walk count and flags). A
+ * change is made with the manager lock held and the CHANGING flag set, which
+ * it sets only when no walk is under way; a walk that meets the flag waits
+ * for the manager lock, as it would for any other work done under it.
  */
 #include <stdlib.h>
 #include <string.h>
@@ -15,25 +21,33 @@
 
 #include "asynManagerPvt.h"
 
-/* Threads walking one list at the same time; a thread beyond these still
- * walks, but a change it makes meanwhile waits like any other thread's. */
-#define MAX_WALKER_THREADS 8
+/* The walk state of a list: the number of walks under way and these flags */
+#define WALK_CHANGING 0x40000000  /* the list is being changed (manager lock held) */
+#define WALK_PENDING  0x20000000  /* changes made during walks wait for them to end */
+#define WALK_WAITING  0x10000000  /* changes wait (on walkDone) for the walks to end */
+#define WALK_COUNT    0x0fffffff
 
-typedef struct walker {
-    epicsThreadId thread;
-    int           depth;
-} walker;
+/* Lists one thread walks at the same time; a walk beyond these still walks,
+ * but a change its thread makes meanwhile waits like any other thread's. */
+#define MAX_THREAD_WALKS 8
 
 typedef struct interruptBase {
     ELLNODE        node;          /* on the port's interruptBaseList */
     ELLLIST        callbackList;  /* interruptNode: the users */
     ELLLIST        pendingList;   /* interruptNodePvt.pendingNode */
-    int            walkers;
-    walker         walkerThreads[MAX_WALKER_THREADS];
+    int            walkState;     /* atomic: WALK_COUNT walks and WALK_ flags */
     waitList       walkDone;
     port          *pport;
     asynInterface *pasynInterface;
 } interruptBase;
+
+typedef struct threadWalk {
+    interruptBase *pbase;
+    int            depth;
+} threadWalk;
+
+/* The lists this thread walks */
+static __thread __attribute__((tls_model("initial-exec"))) threadWalk threadWalks[MAX_THREAD_WALKS];
 
 typedef enum { pendingNone, pendingAdd, pendingRemove } pendingChange;
 
@@ -138,28 +152,58 @@ static interruptNodePvt *nodePvt(interruptNode *pnode)
     return containerOf(pnode, interruptNodePvt, nodePublic);
 }
 
-/* Manager lock held: this thread's slot (or a free one if add), or NULL */
-static walker *findWalker(interruptBase *pbase, epicsThreadId thread, int add)
+/* This thread's walk of the list (or a free slot if add), or NULL */
+static threadWalk *findThreadWalk(interruptBase *pbase, int add)
 {
-    walker *pfree = NULL;
+    threadWalk *pfree = NULL;
     int i;
 
-    for (i = 0; i < MAX_WALKER_THREADS; i++) {
-        walker *pwalker = &pbase->walkerThreads[i];
-        if (pwalker->depth && pwalker->thread == thread) return pwalker;
-        if (!pwalker->depth && !pfree) pfree = pwalker;
+    for (i = 0; i < MAX_THREAD_WALKS; i++) {
+        threadWalk *pwalk = &threadWalks[i];
+        if (pwalk->depth && pwalk->pbase == pbase) return pwalk;
+        if (!pwalk->depth && !pfree) pfree = pwalk;
     }
     return add ? pfree : NULL;
 }
 
-/* Manager lock held. Returns 1 if the change must wait for interruptEnd
- * because this thread is walking the list; waits out other walkers. */
+static int walkState(interruptBase *pbase)
+{
+    return __atomic_load_n(&pbase->walkState, __ATOMIC_SEQ_CST);
+}
+
+/* Manager lock held: sets CHANGING if no walk is under way */
+static int startChange(interruptBase *pbase)
+{
+    int state = walkState(pbase);
+
+    while (!(state & WALK_COUNT)) {
+        if (__atomic_compare_exchange_n(&pbase->walkState, &state, state | WALK_CHANGING,
+                                        0, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            return 1;
+    }
+    return 0;
+}
+
+static void endChange(interruptBase *pbase)
+{
+    __atomic_and_fetch(&pbase->walkState, ~WALK_CHANGING, __ATOMIC_SEQ_CST);
+}
+
+static void applyPending(interruptBase *pbase);
+
+/* Manager lock held. Returns 1 if the change must wait for the walks to end
+ * because this thread is walking the list; else waits out the other walks
+ * and returns 0 with CHANGING set (and the changes deferred until now
+ * applied), for the caller to make its change and endChange. */
 static int deferForWalk(interruptBase *pbase)
 {
-    while (pbase->walkers) {
-        if (findWalker(pbase, epicsThreadGetIdSelf(), 0)) return 1;
-        asynMgrWait(&pbase->walkDone, pbase->pport->asynManagerLock);
+    if (findThreadWalk(pbase, 0)) return 1;
+    while (!startChange(pbase)) {
+        int state = __atomic_or_fetch(&pbase->walkState, WALK_WAITING, __ATOMIC_SEQ_CST);
+        if (state & WALK_COUNT)
+            asynMgrWait(&pbase->walkDone, pbase->pport->asynManagerLock);
     }
+    if (walkState(pbase) & WALK_PENDING) applyPending(pbase);
     return 0;
 }
 
@@ -175,6 +219,7 @@ static void setPending(interruptNodePvt *pnode, pendingChange change)
     }
     pnode->pending = change;
     ellAdd(&pbase->pendingList, &pnode->pendingNode);
+    __atomic_or_fetch(&pbase->walkState, WALK_PENDING, __ATOMIC_SEQ_CST);
 }
 
 static int willBeOnList(interruptNodePvt *pnode)
@@ -206,12 +251,11 @@ static asynStatus changeMembership(asynUser *pasynUser, interruptNode *pnodePubl
         status = asynError;
     } else if (deferForWalk(pbase)) {
         setPending(pnode, add ? pendingAdd : pendingRemove);
-    } else if (add) {
-        ellAdd(&pbase->callbackList, &pnodePublic->node);
-        pnode->isOnList = 1;
     } else {
-        ellDelete(&pbase->callbackList, &pnodePublic->node);
-        pnode->isOnList = 0;
+        if (add) ellAdd(&pbase->callbackList, &pnodePublic->node);
+        else ellDelete(&pbase->callbackList, &pnodePublic->node);
+        pnode->isOnList = add;
+        endChange(pbase);
     }
     epicsMutexUnlock(lock);
     return status;
@@ -252,25 +296,40 @@ asynStatus asynMgrFreeInterruptNode(asynUser *pasynUser, interruptNode *pnodePub
     return asynSuccess;
 }
 
+/* A walk that meets a change waits for the manager lock, under which the
+ * change is made; a walk within this thread's walk of the list (or one
+ * beyond MAX_THREAD_WALKS) never meets one, since changes wait for it */
 asynStatus asynMgrInterruptStart(void *pasynPvt, ELLLIST **plist)
 {
     interruptBase *pbase = pasynPvt;
-    walker *pwalker;
+    threadWalk *pwalk;
+    int state;
 
     if (!pbase || !plist) return asynError;
-    epicsMutexMustLock(pbase->pport->asynManagerLock);
-    pwalker = findWalker(pbase, epicsThreadGetIdSelf(), 1);
-    if (pwalker) {
-        pwalker->thread = epicsThreadGetIdSelf();
-        pwalker->depth++;
+    pwalk = findThreadWalk(pbase, 1);
+    state = __atomic_add_fetch(&pbase->walkState, 1, __ATOMIC_SEQ_CST);
+    if (state & WALK_CHANGING) {
+        epicsMutexMustLock(pbase->pport->asynManagerLock);
+        epicsMutexUnlock(pbase->pport->asynManagerLock);
     }
-    pbase->walkers++;
+    if (pwalk) {
+        pwalk->pbase = pbase;
+        pwalk->depth++;
+    }
     *plist = &pbase->callbackList;
-    epicsMutexUnlock(pbase->pport->asynManagerLock);
     return asynSuccess;
 }
 
-/* Manager lock held: the changes callbacks made during the walk */
+/* Manager lock held: the changes callbacks made during the walks, if no walk
+ * has started since the last one ended (that walk's end applies them) */
+static void applyPendingAfterWalks(interruptBase *pbase)
+{
+    if (!startChange(pbase)) return;
+    applyPending(pbase);
+    endChange(pbase);
+}
+
+/* Manager lock held, CHANGING set */
 static void applyPending(interruptBase *pbase)
 {
     ELLNODE *pending;
@@ -287,19 +346,26 @@ static void applyPending(interruptBase *pbase)
         pnode->pending = pendingNone;
         if (pnode->freeWhenRemoved) free(pnode);
     }
+    __atomic_and_fetch(&pbase->walkState, ~WALK_PENDING, __ATOMIC_SEQ_CST);
 }
 
 asynStatus asynMgrInterruptEnd(void *pasynPvt)
 {
     interruptBase *pbase = pasynPvt;
-    walker *pwalker;
+    threadWalk *pwalk;
+    int state;
 
     if (!pbase) return asynError;
+    pwalk = findThreadWalk(pbase, 0);
+    if (pwalk) pwalk->depth--;
+    state = __atomic_sub_fetch(&pbase->walkState, 1, __ATOMIC_SEQ_CST);
+    if ((state & WALK_COUNT) || !(state & (WALK_PENDING | WALK_WAITING)))
+        return asynSuccess;
     epicsMutexMustLock(pbase->pport->asynManagerLock);
-    pwalker = findWalker(pbase, epicsThreadGetIdSelf(), 0);
-    if (pwalker) pwalker->depth--;
-    if (pbase->walkers > 0 && --pbase->walkers == 0) {
-        applyPending(pbase);
+    if (walkState(pbase) & WALK_PENDING)
+        applyPendingAfterWalks(pbase);
+    if (walkState(pbase) & WALK_WAITING) {
+        __atomic_and_fetch(&pbase->walkState, ~WALK_WAITING, __ATOMIC_SEQ_CST);
         asynMgrWakeAll(&pbase->walkDone);
     }
     epicsMutexUnlock(pbase->pport->asynManagerLock);

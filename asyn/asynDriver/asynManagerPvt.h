@@ -121,7 +121,8 @@ struct port {
     int                 queueLockDepth;
     queueLockPvt       *pqueueLockActive;
     /* time stamps */
-    epicsTimeStamp      timeStamp;
+    epicsTimeStamp      timeStamp;         /* written under the manager lock */
+    unsigned            timeStampChanges;  /* odd while timeStamp is written */
     timeStampCallback   timeStampSource;
     void               *timeStampPvt;
 };
@@ -173,7 +174,6 @@ int asynMgrWaitTimeout(waitList *plist, epicsMutexId lock, double timeout);
 void asynMgrWakeAll(waitList *plist);
 
 void asynMgrTraceInit(tracePvt *ptrace);
-void asynMgrTraceCopy(tracePvt *pdest, const tracePvt *psource);
 tracePvt *asynMgrTraceFor(asynUser *pasynUser);
 FILE *asynMgrTraceFile(const tracePvt *ptrace);  /* NULL: errlog */
 int asynMgrTracePrint(asynUser *pasynUser, int reason, const char *pformat, ...)

@@ -102,8 +102,8 @@ device *asynMgrFindOrCreateDevice(port *pport, int addr)
             pdevice->addr = addr;
             asynMgrConnectionInit(&pdevice->dpc, pport, pdevice,
                                   pport->dpc.autoConnect);
-            /* takes the trace lock inside the manager lock, as everywhere */
-            asynMgrTraceCopy(&pdevice->dpc.trace, &pport->dpc.trace);
+            /* a device's trace starts from the defaults, not from its port's */
+            asynMgrTraceInit(&pdevice->dpc.trace);
             ellAdd(&pport->deviceList, &pdevice->node);
             created = 1;
         }

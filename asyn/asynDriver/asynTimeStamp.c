@@ -1,7 +1,10 @@
 /* asynTimeStamp.c
  *
  * A port's time stamp and its source: the current time unless a driver or
- * the shell registers a function of its own.
+ * the shell registers a function of its own. The time stamp is written under
+ * the manager lock and read without it (every publication reads it): a
+ * reader that meets a write under way retries, and after a few tries reads
+ * under the lock.
  */
 #include <epicsMutex.h>
 #include <epicsTime.h>
@@ -12,6 +15,37 @@ static void currentTime(void *userPvt, epicsTimeStamp *pTimeStamp)
 {
     (void)userPvt;
     epicsTimeGetCurrent(pTimeStamp);
+}
+
+/* Manager lock held */
+static void writeTimeStamp(port *pport, const epicsTimeStamp *pTimeStamp)
+{
+    unsigned changes = pport->timeStampChanges;
+
+    __atomic_store_n(&pport->timeStampChanges, changes + 1, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    __atomic_store_n(&pport->timeStamp.secPastEpoch, pTimeStamp->secPastEpoch, __ATOMIC_RELAXED);
+    __atomic_store_n(&pport->timeStamp.nsec, pTimeStamp->nsec, __ATOMIC_RELAXED);
+    __atomic_store_n(&pport->timeStampChanges, changes + 2, __ATOMIC_RELEASE);
+}
+
+/* A reader that keeps meeting writes (a writer preempted mid-write) waits for
+ * the manager lock instead of spinning */
+static void readTimeStamp(port *pport, epicsTimeStamp *pTimeStamp)
+{
+    int tries;
+
+    for (tries = 0; tries < 3; tries++) {
+        unsigned changes = __atomic_load_n(&pport->timeStampChanges, __ATOMIC_ACQUIRE);
+        pTimeStamp->secPastEpoch = __atomic_load_n(&pport->timeStamp.secPastEpoch, __ATOMIC_RELAXED);
+        pTimeStamp->nsec = __atomic_load_n(&pport->timeStamp.nsec, __ATOMIC_RELAXED);
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (!(changes & 1) && changes == __atomic_load_n(&pport->timeStampChanges, __ATOMIC_RELAXED))
+            return;
+    }
+    epicsMutexMustLock(pport->asynManagerLock);
+    *pTimeStamp = pport->timeStamp;
+    epicsMutexUnlock(pport->asynManagerLock);
 }
 
 static asynStatus setSource(asynUser *pasynUser, void *userPvt,
@@ -57,7 +91,7 @@ asynStatus asynMgrUpdateTimeStamp(asynUser *pasynUser)
     epicsMutexUnlock(pport->asynManagerLock);
     source(sourcePvt, &stamp);  /* the source is foreign code: called unlocked */
     epicsMutexMustLock(pport->asynManagerLock);
-    pport->timeStamp = stamp;
+    writeTimeStamp(pport, &stamp);
     epicsMutexUnlock(pport->asynManagerLock);
     return asynSuccess;
 }
@@ -67,9 +101,7 @@ asynStatus asynMgrGetTimeStamp(asynUser *pasynUser, epicsTimeStamp *pTimeStamp)
     port *pport = asynMgrUserPort(pasynUser, "getTimeStamp");
 
     if (!pport || !pTimeStamp) return asynError;
-    epicsMutexMustLock(pport->asynManagerLock);
-    *pTimeStamp = pport->timeStamp;
-    epicsMutexUnlock(pport->asynManagerLock);
+    readTimeStamp(pport, pTimeStamp);
     return asynSuccess;
 }
 
@@ -80,7 +112,7 @@ asynStatus asynMgrSetTimeStamp(asynUser *pasynUser,
 
     if (!pport || !pTimeStamp) return asynError;
     epicsMutexMustLock(pport->asynManagerLock);
-    pport->timeStamp = *pTimeStamp;
+    writeTimeStamp(pport, pTimeStamp);
     epicsMutexUnlock(pport->asynManagerLock);
     return asynSuccess;
 }

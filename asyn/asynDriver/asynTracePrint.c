@@ -125,8 +125,13 @@ static int tracePrint(asynUser *pasynUser, int reason, int withIO,
     FILE *fp;
     int n;
 
-    if (!(ptrace->traceMask & reason) || !pformat) return 0;
+    if (!pformat) return 0;
+    /* The mask is written under the trace lock, from any thread */
     epicsMutexMustLock(pglobals->traceLock);
+    if (!(ptrace->traceMask & reason)) {
+        epicsMutexUnlock(pglobals->traceLock);
+        return 0;
+    }
     fp = asynMgrTraceFile(ptrace);
     n = printPrefix(fp, pasynUser, ptrace->traceInfoMask, fileName, line);
     n += outV(fp, pformat, args);

@@ -68,16 +68,6 @@ void asynMgrTraceInit(tracePvt *ptrace)
     ptrace->traceTruncateSize = DEFAULT_TRACE_TRUNCATE_SIZE;
 }
 
-void asynMgrTraceCopy(tracePvt *pdest, const tracePvt *psource)
-{
-    epicsMutexId lock = asynMgrGlobals()->traceLock;
-
-    epicsMutexMustLock(lock);
-    *pdest = *psource;
-    if (pdest->type == traceFileFP) useFile(pdest->fp);
-    epicsMutexUnlock(lock);
-}
-
 tracePvt *asynMgrTraceFor(asynUser *pasynUser)
 {
     userPvt *puser;
@@ -88,38 +78,35 @@ tracePvt *asynMgrTraceFor(asynUser *pasynUser)
     return &asynMgrDpCommon(puser)->trace;
 }
 
+/* The settings as they are now: they are written under the trace lock, from any thread */
+static tracePvt lockedTrace(asynUser *pasynUser)
+{
+    const tracePvt *ptrace = asynMgrTraceFor(pasynUser);
+    tracePvt settings;
+
+    epicsMutexMustLock(asynMgrGlobals()->traceLock);
+    settings = *ptrace;
+    epicsMutexUnlock(asynMgrGlobals()->traceLock);
+    return settings;
+}
+
 typedef void (*traceSetter)(tracePvt *ptrace, const void *pvalue);
 
-/* Sets the global trace (no port), one device, or a port and all its
- * devices, then announces the change there. */
+/* Sets the global trace (no port) or the settings of the one port or device
+ * the asynUser is connected to, then announces the change there. A port's
+ * settings are its own: its devices keep theirs, and new devices start from
+ * the defaults. */
 static asynStatus applyTrace(asynUser *pasynUser, traceSetter set,
                              const void *pvalue, asynException exception)
 {
     asynGlobals *pglobals = asynMgrGlobals();
     userPvt *puser = pasynUser ? asynUserToUserPvt(pasynUser) : NULL;
-    port *pport = puser ? puser->pport : NULL;
-    dpCommon *pdpCommon;
-    device *pdevice;
+    tracePvt *ptrace = asynMgrTraceFor(pasynUser);
 
-    if (!pport) {
-        epicsMutexMustLock(pglobals->traceLock);
-        set(&pglobals->trace, pvalue);
-        epicsMutexUnlock(pglobals->traceLock);
-        return asynSuccess;
-    }
-    pdpCommon = asynMgrDpCommon(puser);
-    /* Lock order: the port's manager lock (its device list), then the trace lock */
-    epicsMutexMustLock(pport->asynManagerLock);
     epicsMutexMustLock(pglobals->traceLock);
-    set(&pdpCommon->trace, pvalue);
-    if (!pdpCommon->pdevice) {
-        for (pdevice = (device *)ellFirst(&pport->deviceList); pdevice;
-             pdevice = (device *)ellNext(&pdevice->node))
-            set(&pdevice->dpc.trace, pvalue);
-    }
+    set(ptrace, pvalue);
     epicsMutexUnlock(pglobals->traceLock);
-    epicsMutexUnlock(pport->asynManagerLock);
-    asynMgrAnnounce(pdpCommon, exception);
+    if (puser && puser->pport) asynMgrAnnounce(asynMgrDpCommon(puser), exception);
     return asynSuccess;
 }
 
@@ -183,7 +170,7 @@ static asynStatus setTraceMask(asynUser *pasynUser, int mask)
 
 static int getTraceMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceMask;
+    return lockedTrace(pasynUser).traceMask;
 }
 
 static asynStatus setTraceIOMask(asynUser *pasynUser, int mask)
@@ -193,17 +180,19 @@ static asynStatus setTraceIOMask(asynUser *pasynUser, int mask)
 
 static int getTraceIOMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceIOMask;
+    return lockedTrace(pasynUser).traceIOMask;
 }
 
 static asynStatus setTraceInfoMask(asynUser *pasynUser, int mask)
 {
+    /* Only a NULL asynUser names the global info mask */
+    if (pasynUser && !asynUserToUserPvt(pasynUser)->pport) return asynError;
     return applyTrace(pasynUser, setInfoMask, &mask, asynExceptionTraceInfoMask);
 }
 
 static int getTraceInfoMask(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceInfoMask;
+    return lockedTrace(pasynUser).traceInfoMask;
 }
 
 static asynStatus setTraceFile(asynUser *pasynUser, FILE *fp)
@@ -223,13 +212,9 @@ FILE *asynMgrTraceFile(const tracePvt *ptrace)
 
 static FILE *getTraceFile(asynUser *pasynUser)
 {
-    tracePvt *ptrace = asynMgrTraceFor(pasynUser);
-    FILE *fp;
+    tracePvt settings = lockedTrace(pasynUser);
 
-    epicsMutexMustLock(asynMgrGlobals()->traceLock);
-    fp = asynMgrTraceFile(ptrace);
-    epicsMutexUnlock(asynMgrGlobals()->traceLock);
-    return fp;
+    return asynMgrTraceFile(&settings);
 }
 
 static asynStatus setTraceIOTruncateSize(asynUser *pasynUser, size_t size)
@@ -240,7 +225,7 @@ static asynStatus setTraceIOTruncateSize(asynUser *pasynUser, size_t size)
 
 static size_t getTraceIOTruncateSize(asynUser *pasynUser)
 {
-    return asynMgrTraceFor(pasynUser)->traceTruncateSize;
+    return lockedTrace(pasynUser).traceTruncateSize;
 }
 
 static asynTrace trace = {

@@ -7,6 +7,7 @@
 
 #include "asynPortDriver.h"
 #include "paramList.h"
+#include "paramPublication.h"
 #include "portDriverInterfaces.h"
 
 static const char *driverName = "asynPortDriver";
@@ -35,6 +36,7 @@ asynStatus asynPortDriver::initialize(const char *portNameIn, int maxAddrIn, int
 
     memset(&asynStdInterfaces, 0, sizeof asynStdInterfaces);
     pasynStdInterfaces = &asynStdInterfaces;
+    publications = new paramPublications(asynStdInterfaces);
     callbackThreadId = 0;
     callbackThreadWake = 0;
     callbackThreadStop = false;
@@ -78,6 +80,7 @@ asynPortDriver::~asynPortDriver()
     stopCallbackThread();
     for (size_t list = 0; list < params.size(); list++)
         delete params[list];
+    delete publications;
     pasynManager->freeAsynUser(pasynUserSelf);
     epicsMutexDestroy(mutexId);
     free(portName);

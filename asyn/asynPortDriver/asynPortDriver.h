@@ -60,6 +60,7 @@ epicsShareFunc void *findAsynPortDriver(const char *portName);
 #include <vector>
 
 class paramList;
+class paramPublications;
 struct interruptValueInfo;
 
 class epicsShareClass asynPortDriver {
@@ -223,6 +224,7 @@ private:
     void stopCallbackThread();
 
     std::vector<paramList *> params;
+    paramPublications *publications;
     epicsMutexId mutexId;
     std::string inputEos;
     std::string outputEos;

@@ -1,6 +1,4 @@
 /* asynPortDriver: publishing changed parameters and arrays to interrupt users */
-#include <string>
-#include <vector>
 #define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <dbAccessDefs.h>
 
@@ -44,30 +42,9 @@ asynStatus asynPortDriver::callParamCallbacks(int list, int addr)
     if (status != asynSuccess || !interruptAccept || !params[list]->hasChanges())
         return status;
 
-    paramList &p = *params[list];
-    std::vector<int> changed;
-    p.takeChanged(changed);
     epicsTimeStamp timeStamp;
     getTimeStamp(&timeStamp);
-    paramPublication publication(asynStdInterfaces, addr, p.size(), changed.size());
-    for (size_t i = 0; i < changed.size(); i++) {
-        const paramVal &param = p.at(changed[i]);
-        if (!param.defined)
-            continue;
-        switch (param.type) {
-        case asynParamUInt32Digital:
-            publication.add(changed[i], param, p.takeCallbackMask(changed[i]), timeStamp);
-            break;
-        case asynParamInt32:
-        case asynParamFloat64:
-        case asynParamOctet:
-            publication.add(changed[i], param, 0, timeStamp);
-            break;
-        default:
-            break;
-        }
-    }
-    return publication.deliver();
+    return publications->publish(*params[list], addr, timeStamp);
 }
 
 namespace {

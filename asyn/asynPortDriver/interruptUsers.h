@@ -1,7 +1,9 @@
 /* Walking the interrupt users of one of asynPortDriver's interfaces.
  *
- * Lock order: the driver lock (held by every caller here) is taken before asynManager's
- * interrupt-list lock (interruptStart .. interruptEnd); users are called with both held. */
+ * Lock order: the driver lock (held by every caller here) comes before asynManager's
+ * manager lock, which interruptStart and interruptEnd take only for a moment, when the walk
+ * meets a change of the list; users are called with the driver lock held and the list in
+ * use (interruptStart .. interruptEnd), which other threads' changes wait for. */
 #ifndef interruptUsers_H
 #define interruptUsers_H
 

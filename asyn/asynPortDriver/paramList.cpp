@@ -8,6 +8,7 @@ asynStatus paramList::create(const char *name, asynParamType type, int *index)
     if (find(name, index) == asynSuccess)
         return asynError;
     vals.push_back(paramVal(name, type));
+    changedOrder.reserve(vals.size());
     *index = size() - 1;
     return asynSuccess;
 }
@@ -258,8 +259,8 @@ asynStatus paramList::getUInt32Interrupt(int index, epicsUInt32 *mask, interrupt
 
 void paramList::takeChanged(std::vector<int> &indexes)
 {
-    indexes.clear();
-    indexes.swap(changedOrder);
+    indexes.assign(changedOrder.begin(), changedOrder.end());
+    changedOrder.clear();   /* keeps its room, sized as parameters are created */
     for (size_t i = 0; i < indexes.size(); i++)
         vals[indexes[i]].changed = false;
 }

@@ -60,7 +60,7 @@ public:
     asynStatus getUInt32Interrupt(int index, epicsUInt32 *mask, interruptReason reason) const;
 
     bool hasChanges() const { return !changedOrder.empty(); }
-    /* Moves the changed set into indexes (in order of first change) and empties it */
+    /* Copies the changed set into indexes (in order of first change) and empties it */
     void takeChanged(std::vector<int> &indexes);
     /* Bits of a UInt32Digital parameter to publish; reading them resets them */
     epicsUInt32 takeCallbackMask(int index);

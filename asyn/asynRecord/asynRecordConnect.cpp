@@ -5,6 +5,7 @@
  * exception of the port asks the callback task for a refresh, which copies
  * the port's state into the fields with the record locked.
  */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <string.h>
 
 #include <dbAccess.h>

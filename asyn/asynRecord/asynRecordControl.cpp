@@ -6,6 +6,7 @@
  * connected; the request does all the work pending when it runs, reads the
  * options and EOS back, and asks for a refresh that shows them.
  */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <stdlib.h>
 #include <string.h>
 

@@ -4,6 +4,7 @@
  * IFACE selects keeps the latest value it delivers and requests a scan; the
  * processing that follows takes the value instead of doing I/O.
  */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <string.h>
 
 #include <dbAccess.h>

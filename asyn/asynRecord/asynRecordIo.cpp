@@ -5,6 +5,7 @@
  * own buffers (in the port thread of a can-block port); finishIo stores the
  * results in the fields. I/O Intr is asynRecordIntr.cpp's.
  */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <string.h>
 
 #include <alarm.h>

@@ -7,6 +7,7 @@
  */
 /* "<stdout>" and "<stderr>" name the process's own streams */
 #define epicsStdioStdStreams
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <stdio.h>
 #include <string.h>
 #include <errno.h>

@@ -1,4 +1,5 @@
 /* devAsynArray.cpp: the waveform supports of the five array interfaces. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <epicsExport.h>
 
 #include "asynInt8Array.h"

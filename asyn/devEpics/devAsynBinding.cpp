@@ -1,4 +1,5 @@
 /* devAsynBinding.cpp: linking a record to an asyn port, queued I/O and alarms. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <stdlib.h>
 #include <string.h>
 

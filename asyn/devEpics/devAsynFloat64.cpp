@@ -1,6 +1,7 @@
 /* devAsynFloat64.cpp: the asynFloat64 supports (ai, ao and the averaging ai). VAL is set
  * directly: ai VAL = value * ASLO + AOFF (when ASLO is not 0) with SMOO smoothing; ao writes
  * (OVAL - AOFF) / ASLO. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <aiRecord.h>
 #include <aoRecord.h>
 #include <epicsMath.h>

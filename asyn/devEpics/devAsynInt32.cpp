@@ -2,6 +2,7 @@
  * the averaging ai).
  * With @asynMask(port,addr,NBITS,timeout) the third number is a bit count: NBITS > 0 is a
  * unipolar device range 0..2^NBITS-1, NBITS < 0 a bipolar one whose values are sign-extended. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <aiRecord.h>
 #include <aoRecord.h>
 #include <biRecord.h>
@@ -94,7 +95,7 @@ template <class R>
 void setMultiBitMask(R *prec)
 {
     epicsUInt32 m = (prec->nobt == 0 || prec->nobt >= 32) ? 0xFFFFFFFFu : ((1u << prec->nobt) - 1);
-    prec->mask = prec->shft < 32 ? m << prec->shft : 0;
+    prec->mask = shiftedUp(m, prec->shft);
 }
 
 struct AiInt32 {

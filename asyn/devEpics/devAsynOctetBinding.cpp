@@ -7,6 +7,7 @@
  * it was and a reply longer than the record's buffer is cut, never written
  * past it.
  */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <string.h>
 
 #include <alarm.h>

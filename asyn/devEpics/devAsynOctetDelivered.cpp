@@ -5,6 +5,7 @@
  * of writing. The callback queues a copy (the latest only, or up to
  * asyn:FIFO of them); the processing that follows takes it.
  */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <string.h>
 
 #include <alarm.h>

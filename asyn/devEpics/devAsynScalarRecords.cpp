@@ -1,5 +1,6 @@
 /* devAsynScalarRecords.cpp: record conversions shared by the Int32 and UInt32Digital outputs
  * when they take a value from the driver. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <boRecord.h>
 #include <mbboRecord.h>
 #include <mbboDirectRecord.h>
@@ -7,6 +8,16 @@
 #include "devAsynScalarRecords.h"
 
 namespace devAsyn {
+
+epicsUInt32 shiftedDown(epicsUInt32 value, unsigned shift)
+{
+    return shift < 32 ? value >> shift : 0;
+}
+
+epicsUInt32 shiftedUp(epicsUInt32 value, unsigned shift)
+{
+    return shift < 32 ? value << shift : 0;
+}
 
 void boTakeRaw(dbCommon *prec, epicsUInt32 rval)
 {
@@ -21,7 +32,7 @@ void boTakeRaw(dbCommon *prec, epicsUInt32 rval)
 void mbboTakeRaw(dbCommon *prec, epicsUInt32 rval)
 {
     mbboRecord *pmbbo = reinterpret_cast<mbboRecord *>(prec);
-    epicsUInt32 value = rval >> pmbbo->shft;
+    epicsUInt32 value = shiftedDown(rval, pmbbo->shft);
     pmbbo->rval = rval;
     pmbbo->udf = 0;
     if (!pmbbo->sdef) {
@@ -42,7 +53,7 @@ void mbboTakeRaw(dbCommon *prec, epicsUInt32 rval)
 void mbboDirectTakeRaw(dbCommon *prec, epicsUInt32 rval)
 {
     mbboDirectRecord *pmbbo = reinterpret_cast<mbboDirectRecord *>(prec);
-    epicsUInt32 value = rval >> pmbbo->shft;
+    epicsUInt32 value = shiftedDown(rval, pmbbo->shft);
     pmbbo->rval = rval;
     pmbbo->val = (epicsInt32)value;
     pmbbo->udf = 0;

@@ -98,6 +98,10 @@ struct AverageInput {
 
 /* Record helpers shared by the Int32 and UInt32Digital multi-bit supports. */
 
+/* SHFT is client-writable: a shift by 32 or more moves every bit out (0) on every path. */
+epicsUInt32 shiftedDown(epicsUInt32 value, unsigned shift);
+epicsUInt32 shiftedUp(epicsUInt32 value, unsigned shift);
+
 /* mbbo: VAL from a raw value (already masked), as the record would convert it. */
 void mbboTakeRaw(dbCommon *prec, epicsUInt32 rval);
 /* mbboDirect: VAL and B0..BF from a raw value (already masked). */

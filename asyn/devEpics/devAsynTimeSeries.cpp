@@ -5,6 +5,7 @@
  * stops and the record is processed. Each processing shows the elements so far (NORD) and BUSY.
  * Callbacks append to the binding's own buffer under its mutex and request processing with
  * scanOnce, so the driver's thread never waits for the record. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <string.h>
 #include <algorithm>
 #include <vector>

@@ -2,6 +2,7 @@
  * mbbiDirect, mbboDirect). The link is @asynMask(port,addr,mask,timeout)drvInfo; the mask goes
  * with every read, write and interrupt registration, becomes the record's MASK, and for the
  * multi-bit records SHFT is the position of its lowest set bit. */
+#define USE_TYPED_RSET  /* this base deprecates the untyped record support table */
 #include <biRecord.h>
 #include <boRecord.h>
 #include <mbbiRecord.h>

@@ -2,7 +2,7 @@
 
 < envPaths
 
-## The digitizer's arrays of 100000 points (800000 bytes) over Channel Access
+## Arrays of 100000 points (800000 bytes) go to Channel Access clients whole (clients need as much room)
 epicsEnvSet("EPICS_CA_MAX_ARRAY_BYTES", "1000000")
 
 ## Register all support components
@@ -13,7 +13,7 @@ ketraDaqApp_registerRecordDeviceDriver(pdbbase)
 ## per channel in the digitizer and in the generator
 USB1608GConfig("USB1608G_1", 0, 100000, 100000)
 
-## Its records, prefixed USB1608G:
-dbLoadRecords("$(TOP)/db/USB1608G.db", "P=USB1608G:,PORT=USB1608G_1,TIMEOUT=1")
+## Its records, prefixed USB1608G:, with arrays of as many points as the port holds
+dbLoadRecords("$(TOP)/db/USB1608G.db", "P=USB1608G:,PORT=USB1608G_1,TIMEOUT=1,NELM=100000")
 
 iocInit()

@@ -32,13 +32,14 @@ USB1608G::USB1608G(const char *portName, int boardNumber, int maxInputPoints, in
         waveDigChannelData_[chan] = NULL;
     for (int chan = 0; chan < USB1608G_NUM_OUTPUT_CHANNELS; chan++)
         waveGenIntWaveform_[chan] = waveGenUserWaveform_[chan] = NULL;
+    refusal_[0] = '\0';
 
     /* asyn refused the port (a name in use, an interface it could not register):
      * the port belongs to someone else or to nobody, so nothing more is built here. */
     if (!ownsPort())
         return;
 
-    createParams();
+    createDriverParams();
     if (!allocateBuffers()) {
         asynPrint(pasynUserSelf, ASYN_TRACE_ERROR,
                   "%s:%s: ERROR cannot allocate buffers for %d input and %d output points; port %s disabled\n",
@@ -69,7 +70,7 @@ bool USB1608G::isReady() const
     return ownsPort() && waveGenScanBuffer_ != NULL;
 }
 
-void USB1608G::createParams()
+void USB1608G::createDriverParams()
 {
     static const struct {
         const char *drvInfo;

@@ -13,6 +13,9 @@
  *   USB1608GWaveDig.cpp      the waveform digitizer: input scan, read-out, time axis
  *   USB1608GSettings.cpp     reads of settings that may have no value yet
  *   USB1608GWrite.cpp        the Int32/Float64 write frame and its routing tables
+ *   USB1608GErrorMessage.cpp why a request failed, for its client
+ *   USB1608GWaveGenShapes.cpp the generator's waveforms, time axes and Float32 arrays
+ *   USB1608GWaveGenScan.cpp  the generator's output scan: start, stop, restart, end
  *   USB1608GPoller.cpp       the poller thread
  *
  * Locking: every operation runs with the port's lock (asynPortDriver::lock) held,
@@ -36,6 +39,9 @@
 #define USB1608G_MAX_INPUT_POINTS   (INT32_MAX / USB1608G_SCAN_INPUT_VALUES)
 #define USB1608G_MAX_OUTPUT_POINTS  (INT32_MAX / USB1608G_NUM_OUTPUT_CHANNELS)
 
+/* Room for the reason a request was refused, handed to the request's asynUser */
+#define USB1608G_REFUSAL_SIZE       256
+
 extern "C" {
 /* The poller thread's entry; drvPvt is the USB1608G object. Never returns. */
 void runUSB1608GPoller(void *drvPvt);
@@ -55,6 +61,9 @@ public:
     virtual asynStatus writeFloat64(asynUser *pasynUser, epicsFloat64 value);
     virtual asynStatus readFloat64Array(asynUser *pasynUser, epicsFloat64 *value, size_t nElements,
                                         size_t *nIn);
+    virtual asynStatus readFloat32Array(asynUser *pasynUser, epicsFloat32 *value, size_t nElements,
+                                        size_t *nIn);
+    virtual asynStatus writeFloat32Array(asynUser *pasynUser, epicsFloat32 *value, size_t nElements);
     virtual void report(FILE *fp, int details);
     virtual void pollerThread();
 
@@ -168,7 +177,19 @@ protected:
     /* The poller's digitizer step: a running scan that the board reports ended is stopped */
     void stopFinishedWaveDig(const ScanProgress &inputScan);
 
+    /* The generator: waveforms and time axes (0 done, -1 refused with a message) */
+    int defineWaveform(int channel);
+    int buildWaveGenTimeAxes();
+    /* Its output scan: 0 running, -1 refused, else the board's status; stop: the board's status */
+    int startWaveGen();
+    int stopWaveGen();
+    /* The poller's step for the output scan whose status it has just read */
+    void endFinishedWaveGen(int16_t scanStatus);
+
 private:
+    /* The driver's unit tests look at its inner state through this class */
+    friend class TestUSB1608G;
+
     /* A row of a write routing table: a write of `reason` runs `action` with the
      * write's address and value; when setsStatus, the action's result becomes the
      * write's status (0 success, anything else failure), otherwise it is dropped. */
@@ -188,6 +209,11 @@ private:
                                                  T value, int address, int status);
     asynStatus storeValue(int address, int reason, epicsInt32 value);
     asynStatus storeValue(int address, int reason, epicsFloat64 value);
+
+    /* Sets the request's errorMessage: the operation (function and parameter) and why it
+     * failed; the board's variant gives the library's text for the status and the status. */
+    void setErrorMessage(asynUser *pasynUser, const char *functionName, const char *why);
+    void setBoardErrorMessage(asynUser *pasynUser, const char *functionName, int status);
 
     /* Actions of the Int32 routing table that go straight to the board */
     int resetCounter(int address, epicsInt32 value);
@@ -219,10 +245,29 @@ private:
     double doubleSetting(int index, double fallback);
     bool requiredSetting(const char *functionName, int index, epicsInt32 *value);
     bool requiredSetting(const char *functionName, int index, double *value);
+    void refuseUnset(const char *functionName, int index);
     /* The range code of an input channel, the widest range while none was written */
     int inputRange(int channel);
 
-    void createParams();
+    /* Actions of the generator's rows */
+    int runWaveGen(int address, epicsInt32 value);
+    int redefineWaveGen(int address, epicsInt32 value);
+    int redefineWaveGen(int address, epicsFloat64 value);
+    int rebuildWaveGenTimeAxes(int address, epicsInt32 value);
+    int rebuildWaveGenTimeAxes(int address, epicsFloat64 value);
+    int redefineAndRestartWaveGen(int address);
+    bool selectWaveGenChannels(int *firstChan, int *lastChan, bool *userScan);
+    bool fillWaveGenScanBuffer(int firstChan, bool userScan, int numPoints);
+
+    /* The reason the current request was refused: traced at ERROR on the port's own
+     * asynUser and kept for the request's errorMessage */
+    void refuse(const char *format, ...) EPICS_PRINTF_STYLE(2, 3);
+    /* A failed write's errorMessage: the refusal's text when there is one, else the board's */
+    void passRefusal(asynUser *pasynUser, const char *functionName, int status);
+    bool hasValue(asynStatus read, const char *functionName, int channel, const char *setting);
+    char refusal_[USB1608G_REFUSAL_SIZE];
+
+    void createDriverParams();
     bool allocateBuffers();
     void releaseBuffers();
     void refuseRequests();

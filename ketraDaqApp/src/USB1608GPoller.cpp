@@ -62,11 +62,7 @@ void USB1608G::pollCycle(PollerState &state)
     ScanProgress &out = state.outputScan;
     cbGetIOStatus(boardNumber_, &out.status, &out.count, &out.index, CBW_FUNCTION_AOUT);
     setIntegerParam(P_WaveGenCurrentPoint, scanPoint(out.index, numWaveGenChans_));
-    if (waveGenRunning_ && out.status == 0) {
-        waveGenRunning_ = 0;
-        setIntegerParam(P_WaveGenRun, 0);
-        cbStopIOBackground(boardNumber_, CBW_FUNCTION_AOUT);
-    }
+    endFinishedWaveGen(out.status);
 
     ScanProgress &in = state.inputScan;
     cbGetIOStatus(boardNumber_, &in.status, &in.count, &in.index, CBW_FUNCTION_AIN);

@@ -42,8 +42,7 @@ bool USB1608G::readPulseSettings(PulseSettings *settings)
     };
     for (size_t i = 0; i < sizeof times / sizeof times[0]; i++) {
         if (isnan(times[i].value)) {
-            asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s:%s: ERROR %s is not a number\n",
-                      driverName, functionName, times[i].name);
+            refuse("%s:%s: ERROR %s is not a number\n", driverName, functionName, times[i].name);
             return false;
         }
     }

@@ -18,19 +18,19 @@ double USB1608G::doubleSetting(int index, double fallback)
     return getDoubleParam(index, &value) == asynSuccess ? value : fallback;
 }
 
-/* The message that names a setting a start cannot do without */
-static void reportUnset(asynPortDriver *driver, asynUser *pasynUser, const char *functionName, int index)
+/* A setting a start cannot do without refuses it, named in the message */
+void USB1608G::refuseUnset(const char *functionName, int index)
 {
     const char *name = "?";
-    driver->getParamName(index, &name);
-    asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s:%s: ERROR %s has no value\n", driverName, functionName, name);
+    getParamName(index, &name);
+    refuse("%s:%s: ERROR %s has no value\n", driverName, functionName, name);
 }
 
 bool USB1608G::requiredSetting(const char *functionName, int index, epicsInt32 *value)
 {
     if (getIntegerParam(index, value) == asynSuccess)
         return true;
-    reportUnset(this, pasynUserSelf, functionName, index);
+    refuseUnset(functionName, index);
     return false;
 }
 
@@ -38,6 +38,6 @@ bool USB1608G::requiredSetting(const char *functionName, int index, double *valu
 {
     if (getDoubleParam(index, value) == asynSuccess)
         return true;
-    reportUnset(this, pasynUserSelf, functionName, index);
+    refuseUnset(functionName, index);
     return false;
 }

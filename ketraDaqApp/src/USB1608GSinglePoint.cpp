@@ -11,6 +11,7 @@ static const int defaultInputRange = CBW_RANGE_BIP10V;
 
 asynStatus USB1608G::readInt32(asynUser *pasynUser, epicsInt32 *value)
 {
+    static const char *functionName = "readInt32";
     int reason = pasynUser->reason;
     int address;
     if (getAddress(pasynUser, &address) != asynSuccess)
@@ -28,6 +29,8 @@ asynStatus USB1608G::readInt32(asynUser *pasynUser, epicsInt32 *value)
         status = cbAIn(boardNumber_, address, range, &reading);
         *value = reading;
         setIntegerParam(address, P_AnalogInValue, reading);
+        if (status != 0)
+            setBoardErrorMessage(pasynUser, functionName, status);
     } else {
         status = asynPortDriver::readInt32(pasynUser, value);
     }
@@ -67,8 +70,9 @@ asynStatus USB1608G::writeUInt32Digital(asynUser *pasynUser, epicsUInt32 value, 
                 status = cbDConfigBit(boardNumber_, CBW_DIGITAL_PORT, bit, outValue);
         }
     } else if (reason == P_DigitalOutput) {
-        /* Only bits configured as outputs are driven */
-        getUIntDigitalParam(P_DigitalDirection, &direction, 0xFFFFFFFF);
+        /* Only bits configured as outputs are driven; none before a direction is written */
+        if (getUIntDigitalParam(P_DigitalDirection, &direction, 0xFFFFFFFF) != asynSuccess)
+            direction = 0;
         for (int bit = 0; bit < CBW_NUM_DIGITAL_BITS; bit++) {
             outValue = (value >> bit) & 1u;
             if (mask & direction & (1u << bit))
@@ -86,5 +90,6 @@ asynStatus USB1608G::writeUInt32Digital(asynUser *pasynUser, epicsUInt32 value, 
     asynPrint(pasynUser, ASYN_TRACE_ERROR,
               "%s:%s, port %s, ERROR writing outValue=0x%x, value=0x%x, mask=0x%x, direction=0x%x, status=%d\n",
               driverName, functionName, portName, outValue, value, mask, direction, status);
+    setBoardErrorMessage(pasynUser, functionName, status);
     return asynError;
 }

@@ -59,22 +59,19 @@ bool USB1608G::readWaveDigScan(WaveDigScan *scan)
     /* The reciprocal rounded to the nearest integer, halves upward */
     double rate = scan->dwell > 0 ? 1.0 / scan->dwell + 0.5 : 0;
     if (scan->numChans < 1 || scan->numChans > USB1608G_NUM_INPUT_CHANNELS) {
-        asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s:%s: ERROR WAVEDIG_NUM_CHANS=%d outside 1 to %d\n",
-                  driverName, functionName, scan->numChans, USB1608G_NUM_INPUT_CHANNELS);
+        refuse("%s:%s: ERROR WAVEDIG_NUM_CHANS=%d outside 1 to %d\n", driverName, functionName,
+               scan->numChans, USB1608G_NUM_INPUT_CHANNELS);
     } else if (scan->firstChan < 0 || scan->firstChan > USB1608G_NUM_INPUT_CHANNELS - scan->numChans) {
-        asynPrint(pasynUserSelf, ASYN_TRACE_ERROR,
-                  "%s:%s: ERROR WAVEDIG_FIRST_CHAN=%d with %d channels reaches outside inputs 0 to %d\n",
-                  driverName, functionName, scan->firstChan, scan->numChans, USB1608G_NUM_INPUT_CHANNELS - 1);
+        refuse("%s:%s: ERROR WAVEDIG_FIRST_CHAN=%d with %d channels reaches outside inputs 0 to %d\n",
+               driverName, functionName, scan->firstChan, scan->numChans, USB1608G_NUM_INPUT_CHANNELS - 1);
     } else if (scan->numPoints < 1 || scan->numPoints > maxInputPoints_) {
-        asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s:%s: ERROR WAVEDIG_NUM_POINTS=%d outside 1 to %d\n",
-                  driverName, functionName, scan->numPoints, maxInputPoints_);
+        refuse("%s:%s: ERROR WAVEDIG_NUM_POINTS=%d outside 1 to %d\n", driverName, functionName,
+               scan->numPoints, maxInputPoints_);
     } else if (!(scan->dwell > 0)) {
-        asynPrint(pasynUserSelf, ASYN_TRACE_ERROR, "%s:%s: ERROR WAVEDIG_DWELL=%g is not a positive number\n",
-                  driverName, functionName, scan->dwell);
+        refuse("%s:%s: ERROR WAVEDIG_DWELL=%g is not a positive number\n", driverName, functionName, scan->dwell);
     } else if (rate > INT32_MAX) {
-        asynPrint(pasynUserSelf, ASYN_TRACE_ERROR,
-                  "%s:%s: ERROR WAVEDIG_DWELL=%g asks for more than %d points per second\n",
-                  driverName, functionName, scan->dwell, INT32_MAX);
+        refuse("%s:%s: ERROR WAVEDIG_DWELL=%g asks for more than %d points per second\n",
+               driverName, functionName, scan->dwell, INT32_MAX);
     } else {
         scan->rate = (int32_t)rate;
         return true;

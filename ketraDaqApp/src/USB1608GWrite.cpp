@@ -23,6 +23,16 @@ const USB1608G::Int32Route USB1608G::int32Routes[] = {
     {&USB1608G::P_WaveDigNumPoints,    &USB1608G::runOperation<&USB1608G::buildWaveDigTimeAxis>, false},
     {&USB1608G::P_WaveDigTriggerCount, &USB1608G::setWaveDigTriggerCount, true},
     {&USB1608G::P_AnalogOutValue,      &USB1608G::writeAnalogOut,         true},
+    {&USB1608G::P_WaveGenRun,          &USB1608G::runWaveGen,             true},
+    {&USB1608G::P_WaveGenWaveType,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::redefineWaveGen,       true},
+    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenEnable,       &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenExtTrigger,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenExtClock,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenContinuous,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
     {&USB1608G::P_WaveGenTriggerCount, &USB1608G::setWaveGenTriggerCount, true},
     {NULL, NULL, false}
 };
@@ -31,7 +41,14 @@ const USB1608G::Float64Route USB1608G::float64Routes[] = {
     {&USB1608G::P_PulsePeriod,         &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
     {&USB1608G::P_PulseWidth,          &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
     {&USB1608G::P_PulseDelay,          &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
+    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenPulseWidth,   &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenAmplitude,    &USB1608G::redefineWaveGen,        true},
+    {&USB1608G::P_WaveGenOffset,       &USB1608G::redefineWaveGen,        true},
     {&USB1608G::P_WaveDigDwell,        &USB1608G::runOperation<&USB1608G::buildWaveDigTimeAxis>, false},
+    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::rebuildWaveGenTimeAxes, false},
     {NULL, NULL, false}
 };
 
@@ -57,6 +74,7 @@ asynStatus USB1608G::writeInt32(asynUser *pasynUser, epicsInt32 value)
         asynPrint(pasynUser, ASYN_TRACE_ERROR,
                   "%s:%s: ERROR cannot write analog outputs while waveform generator is running.\n",
                   driverName, functionName);
+        setErrorMessage(pasynUser, functionName, "cannot write analog outputs while waveform generator is running");
         return asynError;
     }
     int status = routeWrite(int32Routes, pasynUser->reason, address, value);
@@ -79,6 +97,7 @@ template <typename T> asynStatus USB1608G::storeWrite(asynUser *pasynUser, T val
 {
     if (getAddress(pasynUser, address) != asynSuccess)
         return asynError;
+    refusal_[0] = '\0';
     storeValue(*address, pasynUser->reason, value);
     return asynSuccess;
 }
@@ -118,6 +137,7 @@ template <typename T> asynStatus USB1608G::finishWrite(asynUser *pasynUser, cons
     }
     asynPrint(pasynUser, ASYN_TRACE_ERROR, WriteFormats<T>::failed(),
               driverName, functionName, portName, value, address, status);
+    passRefusal(pasynUser, functionName, status);
     return asynError;
 }
 

@@ -2,7 +2,8 @@
  * flags, its 56 parameters, their indexes and types on every address, the initial
  * values, the members and zeroed
  * buffers, the poller thread, report, and the configuration command with its
- * refusals (missing name, bad sizes, a name in use, buffers that cannot be had). */
+ * refusals (missing name, bad sizes, a name in use, buffers that cannot be had). The tests
+ * see the driver through TestUSB1608G views, never through a subclass. */
 #include <stdio.h>
 #include <string.h>
 
@@ -260,7 +261,6 @@ static void testConfigCommand()
         {"NEG_OUT", 10, -5, "USB1608G:USB1608GConfig: ERROR port NEG_OUT: maxOutputPoints=-5 must be from 0 to 1073741823\n"},
         {"HUGE_IN", 134217728, 10,
          "USB1608G:USB1608GConfig: ERROR port HUGE_IN: maxInputPoints=134217728 must be from 0 to 134217727\n"},
-        {"CONSTRUCT", 10, 10, "USB1608G:USB1608GConfig: ERROR port CONSTRUCT already exists\n"},
     };
     for (size_t i = 0; i < sizeof refusals / sizeof refusals[0]; i++) {
         const Case &c = refusals[i];
@@ -268,18 +268,18 @@ static void testConfigCommand()
         int result = USB1608GConfig(c.port, 1, c.in, c.out);
         std::string said = trace.text().substr(before.size());
         testOk(result == -1 && said == c.message, "refused: %s", said.c_str());
-        testOk(c.port == NULL || !c.port[0] || !strcmp(c.port, "CONSTRUCT") || !findAsynPortDriver(c.port),
+        testOk(c.port == NULL || !c.port[0] || !findAsynPortDriver(c.port),
                "... and no port %s made", c.port ? c.port : "(null)");
     }
 
     testOk(USB1608GConfig("ZERO", 5, 0, 0) == 0, "sizes of 0 are accepted");
-    TestUSB1608G *zero = static_cast<TestUSB1608G *>(findAsynPortDriver("ZERO"));
+    std::unique_ptr<TestUSB1608G> zero = TestUSB1608G::find("ZERO");
     testOk(zero && zero->waveDigScanBuffer_ && zero->waveGenScanBuffer_ && zero->waveDigTimeAxis_,
            "... with buffers that are never null");
 
     (*pvar_func_registerUSB1608GConfigCommand)();
     iocshCmd("USB1608GConfig SHELL 6 20 30");
-    TestUSB1608G *shell = static_cast<TestUSB1608G *>(findAsynPortDriver("SHELL"));
+    std::unique_ptr<TestUSB1608G> shell = TestUSB1608G::find("SHELL");
     testOk(shell && shell->boardNumber_ == 6 && shell->maxInputPoints_ == 20 && shell->maxOutputPoints_ == 30,
            "the shell command passes its four arguments in order");
     std::string before = trace.text();
@@ -288,14 +288,17 @@ static void testConfigCommand()
            "the shell command without arguments is refused with a message");
 }
 
+/* The command refuses a name in use before it constructs anything */
 static void testPortInUse(TestUSB1608G *original)
 {
+    TraceCapture trace(NULL, ASYN_TRACE_ERROR);
     cbFakeReset();
-    TestUSB1608G *second = new TestUSB1608G("CONSTRUCT", 9);
-    testOk(!second->isReady() && second->param("PULSE_RUN") == -1, "a second object on a port in use is not ready "
-           "and creates no parameters");
-    testOk(!pollerPolls(9), "... starts no poller");
-    testOk(findAsynPortDriver("CONSTRUCT") == original && original->isReady(), "... and leaves the port as it was");
+    testOk(USB1608GConfig("CONSTRUCT", 9, 10, 10) == -1 &&
+           trace.text() == "USB1608G:USB1608GConfig: ERROR port CONSTRUCT already exists\n",
+           "a port name in use is refused with a message");
+    testOk(!fakeCalls(CBF_ScaledWinBufAlloc).size() && !pollerPolls(9), "... allocates nothing, starts no poller");
+    testOk(findAsynPortDriver("CONSTRUCT") == static_cast<asynPortDriver *>(original->object()) && original->isReady(),
+           "... and leaves the port as it was");
 }
 
 static void testBuffersRefused()
@@ -306,7 +309,7 @@ static void testBuffersRefused()
     testOk(USB1608GConfig("NOBUFFERS", 11, 10, 10) == -1 &&
            trace.text() == "USB1608G:USB1608GConfig: ERROR port NOBUFFERS not created\n",
            "an output scan buffer that cannot be had: refused with a message");
-    TestUSB1608G *refused = static_cast<TestUSB1608G *>(findAsynPortDriver("NOBUFFERS"));
+    std::unique_ptr<TestUSB1608G> refused = TestUSB1608G::find("NOBUFFERS");
     testOk(refused && !refused->isReady() && !refused->waveDigScanBuffer_ && !refused->waveDigChannelData_[0],
            "... keeping no buffer");
     asynUser *pasynUser = pasynManager->createAsynUser(0, 0);
@@ -317,7 +320,7 @@ static void testBuffersRefused()
     pasynManager->freeAsynUser(pasynUser);
     testOk(!enabled, "... its port disabled");
     testOk(!pollerPolls(11), "... and no poller started");
-    std::string report = reportOf(refused, 1);
+    std::string report = reportOf(refused.get(), 1);
     testOk(endsWith(report, "  counterCounts =  undefined undefined\n"), "counters without a value report as undefined");
 }
 
@@ -325,9 +328,9 @@ static void testTwoPorts(TestUSB1608G *first)
 {
     cbFakeReset();
     testOk(USB1608GConfig("SECOND", 12, 10, 10) == 0, "a second port on another board");
-    TestUSB1608G *second = static_cast<TestUSB1608G *>(findAsynPortDriver("SECOND"));
+    std::unique_ptr<TestUSB1608G> second = TestUSB1608G::find("SECOND");
     {
-        HeldLock held(second);
+        HeldLock held(second.get());
         second->setIntegerParam(0, second->param("TRIGGER_MODE"), 2);
     }
     epicsInt32 mode;
@@ -343,7 +346,8 @@ MAIN(USB1608GConstructionTest)
 {
     testPlan(0);
     cbFakeReset();
-    TestUSB1608G *driver = new TestUSB1608G("CONSTRUCT", 4, 100, 50);
+    TestUSB1608G construct("CONSTRUCT", 4, 100, 50);
+    TestUSB1608G *driver = &construct;
     testBoardBuffers();
     testPortRegistration();
     testParameters(driver);

@@ -44,7 +44,8 @@ int main(int argc, char **argv)
     if (cycles < 1)
         cycles = 1;
     acceptInterrupts();
-    TestUSB1608G *driver = new TestUSB1608G("BENCH", 0, 100000, 100000);
+    TestUSB1608G bench("BENCH", 0, 100000, 100000);
+    TestUSB1608G *driver = &bench;
 
     /* What an IOC with the board's records listens to */
     std::vector<Int32Monitor *> monitors;

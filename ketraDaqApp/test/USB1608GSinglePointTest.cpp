@@ -270,6 +270,32 @@ static void testLastCallDecides()
     testOk(failureAtErrorOnly && successAtIOOnly, "a failure traces at ERROR only, a completed write at driver I/O only");
 }
 
+/* A failed conversion or digital write tells its client why: the operation, the board
+ * library's text and status */
+static void testErrorMessages()
+{
+    HeldLock held(driver);
+    Request read(driver, "ANALOG_IN_VALUE", 6);
+    cbFakeReset();
+    fakeQueue(CBF_AIn, 0, 1);
+    fakeQueue(CBF_AIn, CBW_ERR_BAD_RANGE, 2);
+    epicsInt32 value = 0;
+    driver->readInt32(read, &value);
+    std::string message = static_cast<asynUser *>(read)->errorMessage;
+    testOk(message == "USB1608G:readInt32: ANALOG_IN_VALUE: range not supported, status=1003",
+           "a refused conversion: \"%s\"", message.c_str());
+
+    Request write(driver, "DIGITAL_OUTPUT", 0);
+    driver->setUIntDigitalParam(driver->param("DIGITAL_DIRECTION"), 0x01, 0xFFFFFFFF);
+    cbFakeReset();
+    cbFakeQueueStatus(CBF_DBitOut, CBW_ERR_NOT_OUTPUT);
+    driver->writeUInt32Digital(write, 0x01, 0x01);
+    message = static_cast<asynUser *>(write)->errorMessage;
+    testOk(message == "USB1608G:writeUInt32Digital: DIGITAL_OUTPUT: digital bit is not an output, status=1013",
+           "a refused digital write: \"%s\"", message.c_str());
+    cbFakeReset();
+}
+
 MAIN(USB1608GSinglePointTest)
 {
     testPlan(0);
@@ -286,5 +312,6 @@ MAIN(USB1608GSinglePointTest)
     testOutput();
     testUpperBitsAndInputWord();
     testLastCallDecides();
+    testErrorMessages();
     return testDone();
 }

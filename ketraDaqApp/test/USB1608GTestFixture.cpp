@@ -1,4 +1,5 @@
 /* USB1608GTestFixture.cpp - the shared pieces of the driver's unit tests */
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,10 +14,35 @@
 
 #include "USB1608GTestFixture.h"
 
+TestUSB1608G::TestUSB1608G(const char *portName, int boardNumber, int maxInputPoints, int maxOutputPoints)
+    : TestUSB1608G(new USB1608G(portName, boardNumber, maxInputPoints, maxOutputPoints))
+{
+}
+
+TestUSB1608G::TestUSB1608G(USB1608G *driver)
+    : driver_(driver), portName(driver->portName), pasynUserSelf(driver->pasynUserSelf),
+      boardNumber_(driver->boardNumber_), pollPeriod_(driver->pollPeriod_),
+      forceDigitalInputUpdate_(driver->forceDigitalInputUpdate_), maxInputPoints_(driver->maxInputPoints_),
+      maxOutputPoints_(driver->maxOutputPoints_), waveDigChannelData_(driver->waveDigChannelData_),
+      waveDigTimeAxis_(driver->waveDigTimeAxis_), waveGenIntWaveform_(driver->waveGenIntWaveform_),
+      waveGenUserWaveform_(driver->waveGenUserWaveform_), waveGenUserTimeAxis_(driver->waveGenUserTimeAxis_),
+      waveGenIntTimeAxis_(driver->waveGenIntTimeAxis_), waveDigScanBuffer_(driver->waveDigScanBuffer_),
+      waveGenScanBuffer_(driver->waveGenScanBuffer_), numWaveGenChans_(driver->numWaveGenChans_),
+      numWaveDigChans_(driver->numWaveDigChans_), pulseGenRunning_(driver->pulseGenRunning_),
+      waveGenRunning_(driver->waveGenRunning_), waveDigRunning_(driver->waveDigRunning_)
+{
+}
+
+std::unique_ptr<TestUSB1608G> TestUSB1608G::find(const char *portName)
+{
+    USB1608G *driver = dynamic_cast<USB1608G *>(static_cast<asynPortDriver *>(findAsynPortDriver(portName)));
+    return std::unique_ptr<TestUSB1608G>(driver ? new TestUSB1608G(driver) : NULL);
+}
+
 int TestUSB1608G::param(const char *drvInfo)
 {
     int index = -1;
-    return findParam(drvInfo, &index) == asynSuccess ? index : -1;
+    return driver_->findParam(drvInfo, &index) == asynSuccess ? index : -1;
 }
 
 /* An asynUser connected to a port's address; without a port name, one for the global trace */
@@ -46,28 +72,42 @@ Request::~Request()
 }
 
 TraceCapture::TraceCapture(const char *portName, int mask)
-    : pasynUser_(connectedUser(portName, -1))
 {
     strcpy(path_, "/tmp/USB1608GTraceXXXXXX");
-    int fd = mkstemp(path_);
-    file_ = fdopen(fd, "w+");
-    pasynTrace->setTraceFile(pasynUser_, file_);
-    pasynTrace->setTraceInfoMask(pasynUser_, 0);
-    pasynTrace->setTraceMask(pasynUser_, mask);
+    close(mkstemp(path_));
+    if (!portName) {
+        /* The global settings; only a NULL asynUser names the global info mask */
+        users_.push_back(connectedUser(NULL, -1));
+        pasynTrace->setTraceInfoMask(NULL, 0);
+    }
+    /* The port, its addresses, and the first address beyond them, which requests are refused at */
+    for (int address = -1; portName && address <= USB1608G_MAX_ADDR; address++)
+        users_.push_back(connectedUser(portName, address));
+    for (size_t i = 0; i < users_.size(); i++)
+        trace(users_[i], mask);
+}
+
+/* Appends, so that what each asynUser writes lands in the order written */
+void TraceCapture::trace(asynUser *pasynUser, int mask)
+{
+    pasynTrace->setTraceFile(pasynUser, fopen(path_, "a"));
+    pasynTrace->setTraceInfoMask(pasynUser, 0);
+    pasynTrace->setTraceMask(pasynUser, mask);
 }
 
 TraceCapture::~TraceCapture()
 {
-    /* asyn closes the capture file when it is replaced */
-    pasynTrace->setTraceMask(pasynUser_, ASYN_TRACE_ERROR);
-    pasynTrace->setTraceFile(pasynUser_, stderr);
+    /* asyn closes each capture file when it is replaced */
+    for (size_t i = 0; i < users_.size(); i++) {
+        pasynTrace->setTraceMask(users_[i], ASYN_TRACE_ERROR);
+        pasynTrace->setTraceFile(users_[i], stderr);
+        disconnectedUser(users_[i]);
+    }
     unlink(path_);
-    disconnectedUser(pasynUser_);
 }
 
 std::string TraceCapture::text()
 {
-    fflush(file_);
     std::string text;
     FILE *reader = fopen(path_, "r");
     if (!reader)
@@ -147,6 +187,9 @@ template <> struct ArrayInterface<epicsFloat64> {
     static const char *name() { return asynFloat64ArrayType; }
 };
 
+/* Publications seen by every array monitor, in order */
+static int publishedArrays = 0;
+
 template <typename T> ArrayMonitor<T>::ArrayMonitor(TestUSB1608G *driver, const char *drvInfo, int address)
     : onArray(0), pasynUser_(connectedUser(driver->portName, address)), registrarPvt_(0)
 {
@@ -170,6 +213,7 @@ template <typename T> void ArrayMonitor<T>::callback(void *userPvt, asynUser *, 
 {
     ArrayMonitor *monitor = static_cast<ArrayMonitor *>(userPvt);
     monitor->arrays.push_back(std::vector<T>(value, value + nElements));
+    monitor->sequence.push_back(publishedArrays++);
     if (monitor->onArray)
         monitor->onArray();
 }
@@ -192,4 +236,14 @@ epicsUInt32 storedDigital(TestUSB1608G *driver, const char *drvInfo)
     epicsUInt32 value = 0;
     driver->getUIntDigitalParam(driver->param(drvInfo), &value, 0xFFFFFFFF);
     return value;
+}
+
+std::string line(const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }

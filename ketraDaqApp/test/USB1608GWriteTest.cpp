@@ -14,11 +14,12 @@
 
 static TestUSB1608G *driver;
 
-/* One write, with what the board saw and what was traced */
+/* One write, with what the board saw, what was traced and what the request was told */
 struct Write {
     asynStatus status;
     std::vector<cbFakeCall> calls;
     std::string trace;
+    std::string errorMessage;
 };
 
 static const int bothLevels = ASYN_TRACE_ERROR | ASYN_TRACEIO_DRIVER;
@@ -43,6 +44,7 @@ static Write writeInt(const char *drvInfo, int address, epicsInt32 value, int bo
     w.status = driver->writeInt32(request, value);
     w.calls = fakeCalls();
     w.trace = trace.text();
+    w.errorMessage = static_cast<asynUser *>(request)->errorMessage;
     cbFakeReset();
     return w;
 }
@@ -59,17 +61,6 @@ static Write writeDouble(const char *drvInfo, int address, epicsFloat64 value, i
     w.trace = trace.text();
     cbFakeReset();
     return w;
-}
-
-static std::string line(const char *format, ...) EPICS_PRINTF_STYLE(1, 2);
-static std::string line(const char *format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }
 
 static std::string wroteInt(epicsInt32 value, int address)
@@ -243,6 +234,33 @@ static void testTraceLevels()
                             "running.\n" && atIO.trace.empty(), "the refusal traces at ERROR only");
 }
 
+/* A failed write tells its client why: the operation, the board library's text and status */
+static void testErrorMessages()
+{
+    struct Case { const char *drvInfo; int address; epicsInt32 value; int boardStatus; const char *expected; };
+    const Case cases[] = {
+        {"TRIGGER_MODE", 0, 9, CBW_ERR_BAD_TRIGGER,
+         "USB1608G:writeInt32: TRIGGER_MODE: invalid trigger type, status=1016"},
+        {"ANALOG_OUT_VALUE", 5, 10, CBW_ERR_BAD_CHANNEL,
+         "USB1608G:writeInt32: ANALOG_OUT_VALUE: invalid analog channel, status=1002"},
+        {"COUNTER_RESET", 1, 0, 4242, "USB1608G:writeInt32: COUNTER_RESET: unknown error code, status=4242"},
+        {"TRIGGER_MODE", 0, 1, 0, ""},
+    };
+    HeldLock held(driver);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        Write w = writeInt(c.drvInfo, c.address, c.value, c.boardStatus);
+        testOk(w.errorMessage == c.expected, "%s with board status %d: \"%s\"", c.drvInfo, c.boardStatus,
+               w.errorMessage.c_str());
+    }
+    driver->waveGenRunning_ = 1;
+    Write refused = writeInt("ANALOG_OUT_VALUE", 0, 5);
+    driver->waveGenRunning_ = 0;
+    testOk(refused.errorMessage ==
+               "USB1608G:writeInt32: ANALOG_OUT_VALUE: cannot write analog outputs while waveform generator is running",
+           "the refusal while the generator runs: \"%s\"", refused.errorMessage.c_str());
+}
+
 MAIN(USB1608GWriteTest)
 {
     testPlan(0);
@@ -255,5 +273,6 @@ MAIN(USB1608GWriteTest)
     testBoardSettings();
     testAnalogOut();
     testTraceLevels();
+    testErrorMessages();
     return testDone();
 }

@@ -5,6 +5,8 @@ import time
 
 import pytest
 
+from conftest import plain_text
+
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PROGRAM = os.path.join(TOP, "bin", os.environ.get("EPICS_HOST_ARCH", "linux-x86_64"), "ketraDaqApp")
 
@@ -15,6 +17,7 @@ def run(args, console="", env=None, tmp_path=None):
     started = time.monotonic()
     done = subprocess.run([PROGRAM, *args], input=console, capture_output=True, text=True, timeout=30,
                           env=environment, cwd=tmp_path)
+    done.stdout, done.stderr = plain_text(done.stdout), plain_text(done.stderr)
     return done, time.monotonic() - started
 
 

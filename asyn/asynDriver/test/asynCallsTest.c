@@ -125,6 +125,8 @@ static void testDuplicate(void)
            "the copy has the original's fields and its own error buffer");
     testOk(pasynManager->getAddr(pcopy, &addr) == asynSuccess && addr == 4,
            "and the same device");
+    pasynManager->freeAsynUser(pcopy);
+    pasynManager->freeAsynUser(poriginal);
 }
 
 static void fixedTime(void *userPvt, epicsTimeStamp *pTimeStamp)
@@ -155,6 +157,8 @@ static void testInterfaces(void)
     testOk(pasynManager->findInterface(pdevice, asynCommonType, 0) == pregistered,
            "without interposeInterfaceOK the registered interface");
     testOk1(pasynManager->findInterface(pdevice, "asynOctet", 1) == NULL);
+    pasynManager->freeAsynUser(potherDevice);
+    pasynManager->freeAsynUser(pdevice);
 }
 
 static void testTimeStamps(void)
@@ -179,6 +183,7 @@ static void testTimeStamps(void)
     testOk(got.secPastEpoch > 99, "unregistered: the current time");
     testOk1(pasynManager->registerTimeStampSource(pasynUser, NULL, NULL) == asynError);
     testOk1(pasynManager->setTimeStamp(pasynUser, NULL) == asynError);
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static void testMemory(void)

@@ -14,9 +14,10 @@
 
 #define WAIT 5.0
 
+/* Both kept under the shared count lock (testCountOf) */
 typedef struct exceptionLog {
-    volatile int  count;
-    asynException last;
+    int count;
+    int last;   /* asynException */
 } exceptionLog;
 
 /* The connected flag is set before the exception callbacks run on the port's thread,
@@ -25,23 +26,42 @@ static int waitForExceptions(exceptionLog *plog, int count)
 {
     double waited;
 
-    for (waited = 0; plog->count < count && waited < WAIT; waited += 0.01)
+    for (waited = 0; testCountOf(&plog->count) < count && waited < WAIT; waited += 0.01)
         epicsThreadSleep(0.01);
-    return plog->count == count;
+    return testCountOf(&plog->count) == count;
 }
 
 static void logException(asynUser *pasynUser, asynException exception)
 {
     exceptionLog *plog = pasynUser->userPvt;
 
-    plog->count++;
-    plog->last = exception;
+    testCountSet(&plog->last, exception);
+    testCountAdd(&plog->count);
 }
 
 static int processed;
 static int timedOut;
-static void countProcess(asynUser *pasynUser) { (void)pasynUser; processed++; }
-static void countTimeout(asynUser *pasynUser) { (void)pasynUser; timedOut++; }
+static void countProcess(asynUser *pasynUser) { (void)pasynUser; testCountAdd(&processed); }
+static void countTimeout(asynUser *pasynUser) { (void)pasynUser; testCountAdd(&timedOut); }
+
+/* The driver's counters and switches are read and set under the port lock, as the
+ * manager calls the driver */
+static int connectCalls(testPort *ptestPort, asynUser *pasynUser)
+{
+    int n;
+
+    pasynManager->lockPort(pasynUser);
+    n = ptestPort->connectCalls;
+    pasynManager->unlockPort(pasynUser);
+    return n;
+}
+
+static void refuseConnect(testPort *ptestPort, asynUser *pasynUser, int refuse)
+{
+    pasynManager->lockPort(pasynUser);
+    ptestPort->refuseConnect = refuse;
+    pasynManager->unlockPort(pasynUser);
+}
 
 static int isConnected(asynUser *pasynUser)
 {
@@ -71,6 +91,7 @@ static void testRemoveFromCallback(void)
            "is refused instead of waiting for itself: %s", pasynUser->errorMessage);
     testOk(pasynManager->exceptionCallbackRemove(pasynUser) == asynSuccess,
            "outside the callback it works");
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static void testConnectAtRegistration(void)
@@ -87,10 +108,11 @@ static void testConnectAtRegistration(void)
                                              ports[i].autoConnect);
         asynUser *pasynUser = testUserCreate(ports[i].name, -1, NULL, NULL);
         testOk(ptestPort && isConnected(pasynUser) == ports[i].connected &&
-               ptestPort->connectCalls == ports[i].connected,
+               connectCalls(ptestPort, pasynUser) == ports[i].connected,
                "%s (canBlock %d, autoConnect %d): connected %d after registration",
                ports[i].name, ports[i].attributes != 0, ports[i].autoConnect,
                ports[i].connected);
+        pasynManager->freeAsynUser(pasynUser);
     }
 }
 
@@ -112,17 +134,18 @@ static void testExceptions(void)
            "exceptionConnect on a connected port fails: %s", pasynUser->errorMessage);
 
     testOk1(pasynManager->exceptionDisconnect(pasynUser) == asynSuccess);
-    testOk(log.count == 1 && log.last == asynExceptionConnect && !isConnected(pasynUser),
+    testOk(testCountOf(&log.count) == 1 && testCountOf(&log.last) == asynExceptionConnect &&
+           !isConnected(pasynUser),
            "exceptionDisconnect raises asynExceptionConnect and the port is disconnected");
     testOk(pasynManager->waitConnect(pasynUser, WAIT) == asynSuccess && waitForExceptions(&log, 2),
            "auto-connect connects again soon after a disconnect");
 
     pasynManager->enable(pasynUser, 0);
-    testOk(log.last == asynExceptionEnable && pasynManager->isEnabled(pasynUser, &yesNo)
+    testOk(testCountOf(&log.last) == asynExceptionEnable && pasynManager->isEnabled(pasynUser, &yesNo)
            == asynSuccess && yesNo == 0, "enable(0) raises asynExceptionEnable");
     pasynManager->enable(pasynUser, 1);
     pasynManager->autoConnect(pasynUser, 0);
-    testOk(log.last == asynExceptionAutoConnect &&
+    testOk(testCountOf(&log.last) == asynExceptionAutoConnect &&
            pasynManager->isAutoConnect(pasynUser, &yesNo) == asynSuccess && yesNo == 0,
            "autoConnect(0) raises asynExceptionAutoConnect");
     pasynManager->exceptionDisconnect(pasynUser);
@@ -138,6 +161,7 @@ static void testExceptions(void)
     testOk(pasynManager->exceptionCallbackRemove(pasynUser) == asynError,
            "removing twice fails: %s", pasynUser->errorMessage);
     testOk1(pasynManager->disconnect(pasynUser) == asynSuccess);
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static void testOnDemandConnect(void)
@@ -147,21 +171,23 @@ static void testOnDemandConnect(void)
     asynStatus status;
 
     testDiag("auto-connect on demand, at most once per 2 s");
-    ptestPort->refuseConnect = 1;
+    refuseConnect(ptestPort, pasynUser, 1);
     pasynManager->autoConnect(pasynUser, 1);
     epicsThreadSleep(0.3);
-    testOk(ptestPort->connectCalls == 1 && !isConnected(pasynUser),
+    testOk(connectCalls(ptestPort, pasynUser) == 1 && !isConnected(pasynUser),
            "the attempt after autoConnect(1) is refused by the driver");
-    processed = 0;
+    testCountSet(&processed, 0);
     status = pasynManager->queueRequest(pasynUser, asynQueuePriorityLow, 0.0);
-    testOk(status == asynDisconnected && processed == 0 && ptestPort->connectCalls == 1,
+    testOk(status == asynDisconnected && testCountOf(&processed) == 0 &&
+           connectCalls(ptestPort, pasynUser) == 1,
            "a request right after a failed attempt does not retry: %s",
            pasynUser->errorMessage);
-    ptestPort->refuseConnect = 0;
+    refuseConnect(ptestPort, pasynUser, 0);
     epicsThreadSleep(2.1);
     status = pasynManager->queueRequest(pasynUser, asynQueuePriorityLow, 0.0);
-    testOk(status == asynSuccess && processed == 1 && isConnected(pasynUser),
+    testOk(status == asynSuccess && testCountOf(&processed) == 1 && isConnected(pasynUser),
            "2 s later a request connects the port and runs");
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static void testDevices(void)
@@ -179,17 +205,20 @@ static void testDevices(void)
            "getAddr of a port user is -1");
     testOk(isConnected(pportUser) == 1 && isConnected(pdevice) == 0,
            "a new device starts disconnected on a connected port");
-    processed = 0;
+    testCountSet(&processed, 0);
     testOk(pasynManager->queueRequest(pdevice, asynQueuePriorityLow, 0.0) == asynSuccess
-           && processed == 1 && isConnected(pdevice) == 1 && ptestPort->connectCalls == 2,
+           && testCountOf(&processed) == 1 && isConnected(pdevice) == 1 &&
+           connectCalls(ptestPort, pportUser) == 2,
            "a request connects the device first");
     pdevice->userPvt = &log;
     pasynManager->exceptionCallbackAdd(pdevice, logException);
     pasynManager->exceptionDisconnect(pportUser);
-    testOk(log.count == 1 && log.last == asynExceptionConnect,
+    testOk(testCountOf(&log.count) == 1 && testCountOf(&log.last) == asynExceptionConnect,
            "a port's exception reaches its devices' users");
     pasynManager->waitConnect(pportUser, WAIT);
     pasynManager->exceptionCallbackRemove(pdevice);
+    pasynManager->freeAsynUser(pportUser);
+    pasynManager->freeAsynUser(pdevice);
 }
 
 static void testDeviceNotConnectedOnBlockingPort(void)
@@ -199,13 +228,15 @@ static void testDeviceNotConnectedOnBlockingPort(void)
     int i;
 
     testDiag("a request for a device that cannot connect");
-    ptestPort->refuseConnect = 1;
-    processed = timedOut = 0;
+    refuseConnect(ptestPort, pasynUser, 1);
+    testCountSet(&processed, 0);
+    testCountSet(&timedOut, 0);
     testOk1(pasynManager->queueRequest(pasynUser, asynQueuePriorityLow, 0.0)
             == asynSuccess);
-    for (i = 0; i < 100 && !timedOut; i++) epicsThreadSleep(0.05);
-    testOk(timedOut == 1 && processed == 0,
+    for (i = 0; i < 100 && !testCountOf(&timedOut); i++) epicsThreadSleep(0.05);
+    testOk(testCountOf(&timedOut) == 1 && testCountOf(&processed) == 0,
            "the port thread calls its timeout callback instead of process");
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 MAIN(asynConnectTest)

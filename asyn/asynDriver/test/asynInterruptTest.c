@@ -127,6 +127,8 @@ static void testOtherThreadWaits(void *pasynPvt, asynUser *pasynUser)
     testOk(epicsEventWaitWithTimeout(rem.done, 5.0) == epicsEventOK &&
            listCount(pasynPvt) == 0, "and completes after interruptEnd");
     pasynManager->freeInterruptNode(pasynUser, rem.pnode);
+    epicsEventDestroy(rem.done);
+    pasynManager->freeAsynUser(rem.pasynUser);
 }
 
 typedef struct secondWalker {
@@ -180,6 +182,10 @@ static void testTwoWalkers(void *pasynPvt, asynUser *pasynUser)
     pasynManager->freeInterruptNode(pasynUser, second.pnode);
     pasynManager->removeInterruptUser(pasynUser, pfirst);
     pasynManager->freeInterruptNode(pasynUser, pfirst);
+    epicsEventDestroy(second.added);
+    epicsEventDestroy(second.finish);
+    epicsEventDestroy(second.done);
+    pasynManager->freeAsynUser(second.pasynUser);
 }
 
 MAIN(asynInterruptTest)
@@ -195,5 +201,6 @@ MAIN(asynInterruptTest)
     testChangesDuringWalk(ptestPort->interruptPvt, pasynUser);
     testOtherThreadWaits(ptestPort->interruptPvt, pasynUser);
     testTwoWalkers(ptestPort->interruptPvt, pasynUser);
+    pasynManager->freeAsynUser(pasynUser);
     return testDone();
 }

@@ -19,13 +19,13 @@ static epicsEventId processDone;
 static void countProcess(asynUser *pasynUser)
 {
     (void)pasynUser;
-    processed++;
+    testCountAdd(&processed);
     epicsEventMustTrigger(processDone);
 }
 
 static int waitProcessed(int count)
 {
-    while (processed < count)
+    while (testCountOf(&processed) < count)
         if (epicsEventWaitWithTimeout(processDone, WAIT) != epicsEventOK) return 0;
     return 1;
 }
@@ -35,13 +35,14 @@ static void testLockPort(void)
     asynUser *pasynUser = testUserCreate("LB", -1, countProcess, NULL);
 
     testDiag("lockPort");
-    processed = 0;
+    testCountSet(&processed, 0);
     testOk1(pasynManager->lockPort(pasynUser) == asynSuccess);
     pasynManager->queueRequest(pasynUser, asynQueuePriorityHigh, 0.0);
     epicsThreadSleep(QUIET);
-    testOk(processed == 0, "the port thread waits while the port is locked");
+    testOk(testCountOf(&processed) == 0, "the port thread waits while the port is locked");
     testOk1(pasynManager->unlockPort(pasynUser) == asynSuccess);
     testOk(waitProcessed(1), "and runs the request after unlockPort");
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static void testQueueLockPort(void)
@@ -50,18 +51,20 @@ static void testQueueLockPort(void)
     asynUser *prequest = testUserCreate("LB", -1, countProcess, NULL);
 
     testDiag("queueLockPort holds the port thread");
-    processed = 0;
+    testCountSet(&processed, 0);
     testOk1(pasynManager->queueLockPort(pasynUser) == asynSuccess);
     testOk(pasynManager->queueLockPort(pasynUser) == asynSuccess,
            "queueLockPort nests in one thread");
     pasynManager->queueRequest(prequest, asynQueuePriorityHigh, 0.0);
     testOk1(pasynManager->queueUnlockPort(pasynUser) == asynSuccess);
     epicsThreadSleep(QUIET);
-    testOk(processed == 0, "the port stays held until the outer queueUnlockPort");
+    testOk(testCountOf(&processed) == 0, "the port stays held until the outer queueUnlockPort");
     testOk1(pasynManager->queueUnlockPort(pasynUser) == asynSuccess);
     testOk(waitProcessed(1), "then queued requests run again");
     testOk(pasynManager->queueUnlockPort(pasynUser) == asynError,
            "queueUnlockPort without queueLockPort fails: %s", pasynUser->errorMessage);
+    pasynManager->freeAsynUser(prequest);
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 /* A request that keeps the port thread busy for a while */
@@ -97,15 +100,19 @@ static void testQueueLockTimeout(void)
            "queueLockPort on a disabled port: %s", pasynUser->errorMessage);
     pasynManager->enable(pasynUser, 1);
     pasynManager->setQueueLockPortTimeout(pasynUser, 2.0);
+    pasynManager->freeAsynUser(pasynUser);
+    pasynManager->freeAsynUser(pbusy);
 }
 
 /* A callback that locks its own port, as a driver calling SyncIO would */
-static asynStatus ownPortStatus;
+static int ownPortStatus;   /* asynStatus, under the count lock (testCountOf) */
 static epicsEventId ownPortDone;
 static void lockOwnPort(asynUser *pasynUser)
 {
-    ownPortStatus = pasynManager->queueLockPort(pasynUser);
-    if (ownPortStatus == asynSuccess) ownPortStatus = pasynManager->queueUnlockPort(pasynUser);
+    asynStatus status = pasynManager->queueLockPort(pasynUser);
+
+    if (status == asynSuccess) status = pasynManager->queueUnlockPort(pasynUser);
+    testCountSet(&ownPortStatus, status);
     epicsEventMustTrigger(ownPortDone);
 }
 
@@ -114,11 +121,12 @@ static void testFromPortThread(void)
     asynUser *pasynUser = testUserCreate("LB", -1, lockOwnPort, NULL);
 
     testDiag("queueLockPort from the port's own thread");
-    ownPortStatus = asynError;
+    testCountSet(&ownPortStatus, asynError);
     pasynManager->queueRequest(pasynUser, asynQueuePriorityLow, 0.0);
     testOk(epicsEventWaitWithTimeout(ownPortDone, WAIT) == epicsEventOK &&
-           ownPortStatus == asynSuccess, "does not deadlock and succeeds (%s)",
-           pasynManager->strStatus(ownPortStatus));
+           testCountOf(&ownPortStatus) == asynSuccess, "does not deadlock and succeeds (%s)",
+           pasynManager->strStatus((asynStatus)testCountOf(&ownPortStatus)));
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static int notifyLocks, notifyUnlocks;
@@ -156,6 +164,7 @@ static void testLockPortNotify(void)
     pasynManager->queueUnlockPort(pasynUser);
     testOk(notifyLocks == 3 && notifyUnlocks == 3,
            "lockPort and queueLockPort call them too");
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 MAIN(asynLockTest)

@@ -90,6 +90,13 @@ static void gateInit(gate *pgate, const char *portName)
     pgate->release = epicsEventMustCreate(epicsEventEmpty);
 }
 
+static void gateFree(gate *pgate)
+{
+    epicsEventDestroy(pgate->entered);
+    epicsEventDestroy(pgate->release);
+    pasynManager->freeAsynUser(pgate->pasynUser);
+}
+
 static int gateClose(gate *pgate)
 {
     if (pasynManager->queueRequest(pgate->pasynUser, asynQueuePriorityLow, 0.0)
@@ -120,14 +127,15 @@ static void testPriorityOrder(gate *pgate)
     };
     static const int expected[] = {4, 8, 3, 6, 2, 7, 1, 5};
     const int n = sizeof(requests) / sizeof(requests[0]);
+    asynUser *users[sizeof(requests) / sizeof(requests[0])];
     int i, queued = 1, inOrder = 1;
 
     testDiag("priority order");
     resetRecord();
     testOk1(gateClose(pgate));
     for (i = 0; i < n; i++) {
-        asynUser *pasynUser = tagged("QB", requests[i].tag);
-        queued &= pasynManager->queueRequest(pasynUser, requests[i].priority, 0.0)
+        users[i] = tagged("QB", requests[i].tag);
+        queued &= pasynManager->queueRequest(users[i], requests[i].priority, 0.0)
                   == asynSuccess;
     }
     testOk(queued, "requests of every priority queued behind a busy port thread");
@@ -136,6 +144,7 @@ static void testPriorityOrder(gate *pgate)
     testOk1(waitRecorded(n));
     for (i = 0; i < n; i++) inOrder &= order[i] == expected[i];
     testOk(inOrder, "Connect, High, Medium, Low; first come first served within each");
+    for (i = 0; i < n; i++) pasynManager->freeAsynUser(users[i]);
 }
 
 static void testTimeouts(gate *pgate)
@@ -164,6 +173,9 @@ static void testTimeouts(gate *pgate)
     epicsThreadSleep(0.5);
     testOk(timeouts == 1 && nOrder == 1 && order[0] == 11,
            "the timed-out request never ran; a served one never times out");
+    pasynManager->freeAsynUser(pserved);
+    pasynManager->freeAsynUser(pnoTimeoutCallback);
+    pasynManager->freeAsynUser(pslow);
 }
 
 /* Runs for a while, then marks itself finished */
@@ -206,6 +218,9 @@ static void testCancel(gate *pgate)
     pasynManager->cancelRequest(pslow, &wasQueued);
     testOk(slowFinished == 1 && wasQueued == 0,
            "cancelling a running request waits until its callback returns");
+    pasynManager->freeAsynUser(pslow);
+    pasynManager->freeAsynUser(pafter);
+    pasynManager->freeAsynUser(pcancelled);
 }
 
 static void testBlockProcessCallback(gate *pgate)
@@ -230,6 +245,8 @@ static void testBlockProcessCallback(gate *pgate)
     testOk(waitRecorded(3) && order[2] == 31, "after unblock the others run");
     testOk(pasynManager->unblockProcessCallback(pholder, 0) == asynError,
            "unblock without block fails: %s", pholder->errorMessage);
+    pasynManager->freeAsynUser(pother);
+    pasynManager->freeAsynUser(pholder);
 }
 
 static asynUser *taggedDevice(const char *portName, int addr, int tag)
@@ -270,6 +287,9 @@ static void testBlockScope(gate *pgate)
                recordedCount() == (cases[i].allDevices ? 2 : 3), "%s", cases[i].what);
         pasynManager->unblockProcessCallback(pholder, cases[i].allDevices);
         testOk(waitRecorded(4), "unblock releases the rest");
+        pasynManager->freeAsynUser(potherDevice);
+        pasynManager->freeAsynUser(psameDevice);
+        pasynManager->freeAsynUser(pholder);
     }
 }
 
@@ -291,6 +311,8 @@ static void testDisable(gate *pgate)
     testOk(recordedCount() == 0, "requests queued before disabling wait");
     pasynManager->enable(prefused, 1);
     testOk(waitRecorded(1) && order[0] == 40, "and run once the port is enabled");
+    pasynManager->freeAsynUser(prefused);
+    pasynManager->freeAsynUser(pwaiting);
 }
 
 static epicsEventId freedItself;
@@ -322,6 +344,7 @@ static void testFree(void)
     gateOpen(&later);
     testOk(waitRecorded(1) && pasynManager->freeAsynUser(pqueued) == asynSuccess,
            "once it has run it can");
+    gateFree(&later);
 }
 
 static epicsThreadId callerThread, callbackThread;
@@ -348,6 +371,8 @@ static void testSynchronousPort(void)
     testOk(pasynManager->queueRequest(pnoProcess, asynQueuePriorityLow, 0.0)
            == asynError, "a user without process callback is refused: %s",
            pnoProcess->errorMessage);
+    pasynManager->freeAsynUser(pnoProcess);
+    pasynManager->freeAsynUser(pasynUser);
 }
 
 static void testNotConnected(void)
@@ -363,6 +388,8 @@ static void testNotConnected(void)
     testOk1(pasynManager->queueRequest(pconnect, asynQueuePriorityConnect, 0.0)
             == asynSuccess);
     testOk(waitRecorded(1) && order[0] == 61, "a Connect request on the port runs");
+    pasynManager->freeAsynUser(pconnect);
+    pasynManager->freeAsynUser(pport);
 }
 
 MAIN(asynQueueTest)
@@ -388,5 +415,7 @@ MAIN(asynQueueTest)
     testFree();
     testSynchronousPort();
     testNotConnected();
+    gateFree(&multiGate);
+    gateFree(&portGate);
     return testDone();
 }

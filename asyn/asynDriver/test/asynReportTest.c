@@ -35,7 +35,7 @@ static int contains(const char *text, const char *part)
 MAIN(asynReportTest)
 {
     testPort *pblocking, *psync;
-    asynUser *pport, *pconnected;
+    asynUser *pport, *pconnected, *pnotConnected;
     const char *text;
 
     testPlan(13);
@@ -44,7 +44,7 @@ MAIN(asynReportTest)
     psync = testPortCreate("RS", 0, 0);
     pport = testUserCreate("RB", -1, NULL, NULL);
     pconnected = testUserCreate("RB", 2, NULL, NULL);
-    testUserCreate("RB", 5, NULL, NULL);
+    pnotConnected = testUserCreate("RB", 5, NULL, NULL);
     pasynManager->exceptionConnect(pconnected);
 
     text = reportText(0, "RS");
@@ -85,5 +85,8 @@ MAIN(asynReportTest)
            "no port name reports every port");
     text = reportText(0, "nosuch");
     testOk(strcmp(text, "port nosuch not found\n") == 0, "an unknown port");
+    pasynManager->freeAsynUser(pnotConnected);
+    pasynManager->freeAsynUser(pconnected);
+    pasynManager->freeAsynUser(pport);
     return testDone();
 }

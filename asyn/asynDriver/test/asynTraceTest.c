@@ -41,7 +41,7 @@ static int matches(const char *text, const char *pattern)
 
 static void testSettings(asynUser *pport, asynUser *pdevice)
 {
-    asynUser *plater;
+    asynUser *plater, *unconnected;
 
     testDiag("settings of the global trace, a port and its devices");
     testOk(pasynTrace->getTraceMask(NULL) == ASYN_TRACE_ERROR &&
@@ -50,8 +50,12 @@ static void testSettings(asynUser *pport, asynUser *pdevice)
            pasynTrace->getTraceIOTruncateSize(pport) == 80,
            "defaults: ERROR, no IO data, time prefix, 80 bytes");
     pasynTrace->setTraceMask(pport, ASYN_TRACE_ERROR | ASYN_TRACE_FLOW);
-    testOk(pasynTrace->getTraceMask(pdevice) == (ASYN_TRACE_ERROR | ASYN_TRACE_FLOW),
-           "setting the port sets its devices");
+    pasynTrace->setTraceInfoMask(pport, ASYN_TRACEINFO_PORT);
+    pasynTrace->setTraceFile(pport, stdout);
+    testOk(pasynTrace->getTraceMask(pdevice) == ASYN_TRACE_ERROR &&
+           pasynTrace->getTraceInfoMask(pdevice) == ASYN_TRACEINFO_TIME &&
+           pasynTrace->getTraceFile(pdevice) == stderr,
+           "setting the port leaves its existing devices alone");
     pasynTrace->setTraceMask(pdevice, ASYN_TRACEIO_DRIVER);
     testOk(pasynTrace->getTraceMask(pdevice) == ASYN_TRACEIO_DRIVER &&
            pasynTrace->getTraceMask(pport) == (ASYN_TRACE_ERROR | ASYN_TRACE_FLOW),
@@ -62,11 +66,26 @@ static void testSettings(asynUser *pport, asynUser *pdevice)
            "the global mask is separate from the ports'");
     pasynTrace->setTraceMask(NULL, ASYN_TRACE_ERROR);
     plater = testUserCreate("TM", 7, NULL, NULL);
-    testOk(pasynTrace->getTraceMask(plater) == (ASYN_TRACE_ERROR | ASYN_TRACE_FLOW),
-           "a device created later starts with the port's settings");
+    testOk(pasynTrace->getTraceMask(plater) == ASYN_TRACE_ERROR &&
+           pasynTrace->getTraceInfoMask(plater) == ASYN_TRACEINFO_TIME &&
+           pasynTrace->getTraceFile(plater) == stderr,
+           "a device created later starts from the defaults, not from its port");
     pasynTrace->setTraceIOTruncateSize(pport, 10);
-    testOk(pasynTrace->getTraceIOTruncateSize(pdevice) == 10, "truncate size per port");
+    testOk(pasynTrace->getTraceIOTruncateSize(pport) == 10 &&
+           pasynTrace->getTraceIOTruncateSize(pdevice) == 80, "truncate size of the port only");
     pasynTrace->setTraceIOTruncateSize(pport, 80);
+    pasynTrace->setTraceMask(pdevice, ASYN_TRACE_ERROR);
+    pasynTrace->setTraceInfoMask(pport, ASYN_TRACEINFO_TIME);
+    pasynTrace->setTraceFile(pport, stderr);
+    unconnected = pasynManager->createAsynUser(0, 0);
+    testOk(pasynTrace->setTraceInfoMask(unconnected, ASYN_TRACEINFO_THREAD) == asynError &&
+           pasynTrace->getTraceInfoMask(NULL) == ASYN_TRACEINFO_TIME,
+           "the info mask through an asynUser connected to no port: asynError, the global one kept");
+    testOk(pasynTrace->setTraceInfoMask(NULL, ASYN_TRACEINFO_THREAD) == asynSuccess &&
+           pasynTrace->getTraceInfoMask(NULL) == ASYN_TRACEINFO_THREAD, "through NULL: the global info mask");
+    pasynTrace->setTraceInfoMask(NULL, ASYN_TRACEINFO_TIME);
+    pasynManager->freeAsynUser(unconnected);
+    pasynManager->freeAsynUser(plater);
 }
 
 static asynException lastException;
@@ -113,6 +132,7 @@ static void testPrint(asynUser *pport, asynUser *pdevice)
 
     testDiag("asynPrint output");
     pasynTrace->setTraceFile(pport, traceFile);
+    pasynTrace->setTraceFile(pdevice, traceFile);
     testOk1(pasynTrace->getTraceFile(pdevice) == traceFile);
     pasynTrace->setTraceMask(pport, ASYN_TRACE_ERROR);
     n = asynPrint(pport, ASYN_TRACE_ERROR, "hello %d\n", 7);
@@ -187,7 +207,7 @@ MAIN(asynTraceTest)
 {
     asynUser *pport, *pdevice;
 
-    testPlan(29);
+    testPlan(31);
     traceFile = tmpfile();
     testPortCreate("TM", ASYN_MULTIDEVICE, 1);
     pport = testUserCreate("TM", -1, NULL, NULL);
@@ -197,5 +217,7 @@ MAIN(asynTraceTest)
     testPrint(pport, pdevice);
     testPrintIO(pport);
     testTraceFiles(pport, pdevice);
+    pasynManager->freeAsynUser(pdevice);
+    pasynManager->freeAsynUser(pport);
     return testDone();
 }

@@ -1,7 +1,9 @@
 /* testPort.c: the manager tests' port fixture */
 #include <stdlib.h>
 
+#include <epicsMutex.h>
 #include <epicsStdio.h>
+#include <epicsThread.h>
 
 #include "testPort.h"
 
@@ -84,4 +86,44 @@ asynUser *testUserCreate(const char *portName, int addr,
         return NULL;
     }
     return pasynUser;
+}
+
+static epicsMutexId countLock;
+
+static void createCountLock(void *unused)
+{
+    (void)unused;
+    countLock = epicsMutexMustCreate();
+}
+
+static void lockCounts(void)
+{
+    static epicsThreadOnceId once = EPICS_THREAD_ONCE_INIT;
+
+    epicsThreadOnce(&once, createCountLock, NULL);
+    epicsMutexMustLock(countLock);
+}
+
+int testCountOf(const int *pcount)
+{
+    int value;
+
+    lockCounts();
+    value = *pcount;
+    epicsMutexUnlock(countLock);
+    return value;
+}
+
+void testCountSet(int *pcount, int value)
+{
+    lockCounts();
+    *pcount = value;
+    epicsMutexUnlock(countLock);
+}
+
+void testCountAdd(int *pcount)
+{
+    lockCounts();
+    (*pcount)++;
+    epicsMutexUnlock(countLock);
 }

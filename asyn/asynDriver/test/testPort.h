@@ -36,6 +36,12 @@ asynStatus testPortAddInterruptSource(testPort *ptestPort);
 asynUser *testUserCreate(const char *portName, int addr,
                          userCallback process, userCallback timeout);
 
+/* Counts and results that callbacks keep on the port's or the timer's thread and the test reads on
+ * its own: every access takes one lock */
+int testCountOf(const int *pcount);
+void testCountSet(int *pcount, int value);
+void testCountAdd(int *pcount);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <functional>
+#include <string>
 #include <epicsUnitTest.h>
 #include <testMain.h>
 
@@ -102,6 +103,46 @@ void testBadCalls(fixturePortDriver &d)
     }
 }
 
+/* What the port traces at ERROR while the call runs, without prefixes */
+std::string errorsOf(const std::function<void()> &call)
+{
+    asynUser *pasynUser = pasynManager->createAsynUser(0, 0);
+    pasynManager->connectDevice(pasynUser, "PL_PORT", 0);
+    FILE *fp = tmpfile();
+    pasynTrace->setTraceFile(pasynUser, fp);
+    pasynTrace->setTraceInfoMask(pasynUser, 0);
+    call();
+    std::string text;
+    rewind(fp);
+    for (int c; (c = fgetc(fp)) != EOF;)
+        text += (char)c;
+    pasynTrace->setTraceInfoMask(pasynUser, ASYN_TRACEINFO_TIME);
+    pasynTrace->setTraceFile(pasynUser, stderr);     /* closes fp */
+    pasynManager->disconnect(pasynUser);
+    pasynManager->freeAsynUser(pasynUser);
+    return text;
+}
+
+/* Errors are printed and their statuses returned; a failed get leaves the variable alone */
+void testErrorsPrinted(fixturePortDriver &d)
+{
+    testDiag("parameter errors are printed");
+    epicsInt32 i = 7;
+    int index = -1;
+    asynStatus status = asynSuccess;
+    std::string said = errorsOf([&] { status = d.getIntegerParam(d.P_Float64, &i); });
+    testOk(status == asynParamWrongType && i == 7 &&
+           said == "asynPortDriver:getIntegerParam: port=PL_PORT error getting parameter 2 in list 0, wrong type\n",
+           "wrong type: %s", said.c_str());
+    said = errorsOf([&] { status = d.setDoubleParam(1000, 1.0); });
+    testOk(status == asynParamBadIndex &&
+           said == "asynPortDriver:setDoubleParam: port=PL_PORT error setting parameter 1000 in list 0, bad index\n",
+           "bad index: %s", said.c_str());
+    said = errorsOf([&] { status = d.createParam(0, P_Float64String, asynParamFloat64, &index); });
+    testOk(status == asynError && said == "asynPortDriver:createParam: port=PL_PORT error adding parameter "
+           P_Float64String " to list 0, parameter already exists.\n", "an existing name: %s", said.c_str());
+}
+
 void testStatusAndAlarm(fixturePortDriver &d)
 {
     testDiag("parameter status and alarm");
@@ -178,6 +219,7 @@ void testPortSetUp()
            "a driver whose port name is taken still keeps its parameters");
     testOk(findAsynPortDriver("PL_SINGLE") == static_cast<asynPortDriver *>(single),
            "and leaves the port of that name alone");
+    delete duplicate;   /* not a port: nothing else refers to it */
     asynPortDriver *sized = new asynPortDriver("PL_SIZED", 2, 2, asynInt32Mask, asynInt32Mask, 0, 1, 0, 0);
     int a = -1, b = -1, c = -1;
     testOk(sized->createParam("A", asynParamInt32, &a) == asynSuccess &&
@@ -192,11 +234,12 @@ void testPortSetUp()
 
 MAIN(paramLibraryTest)
 {
-    testPlan(59);
+    testPlan(62);
     fixturePortDriver *driver = new fixturePortDriver("PL_PORT", nAddr, ASYN_CANBLOCK);
     testCreateAndFind(*driver);
     testUndefinedValues(*driver);
     testBadCalls(*driver);
+    testErrorsPrinted(*driver);
     testStatusAndAlarm(*driver);
     testDigital(*driver);
     testStrings(*driver);

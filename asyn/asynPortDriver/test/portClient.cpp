@@ -1,6 +1,8 @@
 #include <stdio.h>
 #include <string.h>
 #include <epicsStdio.h>
+#include <epicsMutex.h>
+#include <epicsGuard.h>
 
 #include "portClient.h"
 
@@ -21,13 +23,20 @@ bool interruptRecord::waitDelivered()
     return epicsEventWaitWithTimeout(delivered, 5.0) == epicsEventWaitOK;
 }
 
-static int deliveries;
+/* One sequence for every port's callback thread */
+static int nextSequence()
+{
+    static epicsMutex lock;
+    static int deliveries;
+    epicsGuard<epicsMutex> guard(lock);
+    return ++deliveries;
+}
 
 static void record(void *userPvt, asynUser *pasynUser, double value, size_t length)
 {
     interruptRecord *r = static_cast<interruptRecord *>(userPvt);
     r->count++;
-    r->sequence = ++deliveries;
+    r->sequence = nextSequence();
     r->value = value;
     r->length = length;
     r->auxStatus = pasynUser->auxStatus;

@@ -4,6 +4,7 @@
  * and enable, trace masks set through the record and seen by the driver's
  * asynPrint, Int32/UInt32Digital/Float64/octet I/O, options and EOS, I/O Intr.
  */
+#define USE_TYPED_RSET
 #include <stdio.h>
 #include <string.h>
 #include <string>

@@ -2,10 +2,11 @@
 parameter by drvInfo."""
 import os
 
-from conftest import caget, caput
+from conftest import SKIP_WITH_EXTERNAL_ASYN, caget, caput
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARCH = os.environ.get("EPICS_HOST_ARCH", "linux-x86_64")
+pytestmark = SKIP_WITH_EXTERNAL_ASYN
 PROGRAM = os.path.join(HERE, "O." + ARCH, "asynRecordIoc")
 
 

@@ -1,4 +1,5 @@
 /* arrayTests.cpp: the waveform supports of the array interfaces and the time series. */
+#define USE_TYPED_RSET
 #include <alarm.h>
 #include <dbAccess.h>
 #include <dbUnitTest.h>

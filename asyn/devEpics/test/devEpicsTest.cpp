@@ -1,5 +1,6 @@
 /* devEpicsTest.cpp: the generic device support in an IOC, on a synchronous and a can-block
  * port, and links that are wrong. */
+#define USE_TYPED_RSET
 #include <alarm.h>
 #include <dbAccess.h>
 #include <dbUnitTest.h>
@@ -59,6 +60,7 @@ MAIN(devEpicsTest)
         testUInt32Digital(ports[i]);
         testFloat64(ports[i]);
         testInterrupts(ports[i]);
+        testReadbackShiftOutOfRange(ports[i]);
         testAlarms(ports[i]);
         testAverages(ports[i]);
         testArrays(ports[i]);

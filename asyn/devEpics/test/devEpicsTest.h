@@ -19,6 +19,7 @@ void testInt32(const TestPort &port);
 void testUInt32Digital(const TestPort &port);
 void testFloat64(const TestPort &port);
 void testInterrupts(const TestPort &port);
+void testReadbackShiftOutOfRange(const TestPort &port);
 void testAlarms(const TestPort &port);
 void testAverages(const TestPort &port);
 void testArrays(const TestPort &port);

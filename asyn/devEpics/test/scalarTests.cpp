@@ -1,4 +1,5 @@
 /* scalarTests.cpp: the asynInt32, asynUInt32Digital and asynFloat64 supports on one port. */
+#define USE_TYPED_RSET
 #include <alarm.h>
 #include <dbAccess.h>
 #include <dbUnitTest.h>
@@ -173,6 +174,25 @@ void testInterrupts(const TestPort &port)
     d->publishInt(d->pInt, 10);
     testSyncCallback();
     testAlarm(PV("liIntIntr"), NO_ALARM, NO_ALARM);
+}
+
+/* SHFT can be written at any time; a shift past the 32 bits leaves nothing. */
+void testReadbackShiftOutOfRange(const TestPort &port)
+{
+    scriptedPort *d = port.driver;
+    testDiag("%s readbacks with SHFT of 32 or more take 0 as the shifted value", port.prefix);
+    putLong(PV("mbboIntReadback.SHFT"), 33);
+    d->publishInt(d->pInt, 6);
+    putLong(PV("mbboBitsReadback.SHFT"), 36);
+    putLong(PV("mbboDirectBitsReadback.SHFT"), 40);
+    d->publishBits(d->pBits, 0x710, 0xF30);
+    testSyncCallback();
+    testLong(PV("mbboIntReadback.RVAL"), 6);
+    testLong(PV("mbboIntReadback.VAL"), 0);
+    testLong(PV("mbboBitsReadback.VAL"), 3);         /* 0 is state 3 (THVL) */
+    testLong(PV("mbboDirectBitsReadback.RVAL"), 0x700);
+    testLong(PV("mbboDirectBitsReadback.VAL"), 0);
+    testLong(PV("mbboDirectBitsReadback.B0"), 0);
 }
 
 void testAlarms(const TestPort &port)

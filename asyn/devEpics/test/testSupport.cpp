@@ -1,4 +1,5 @@
 /* testSupport.cpp: helpers of the device-support tests. */
+#define USE_TYPED_RSET
 #include <math.h>
 #include <string.h>
 #include <list>

@@ -5,10 +5,11 @@ import os
 import subprocess
 import time
 
-from conftest import CA_TOOLS, caget, caput
+from conftest import CA_TOOLS, SKIP_WITH_EXTERNAL_ASYN, caget, caput
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARCH = os.environ.get("EPICS_HOST_ARCH", "linux-x86_64")
+pytestmark = SKIP_WITH_EXTERNAL_ASYN
 PROGRAM = os.path.join(HERE, "O." + ARCH, "caTestIoc")
 
 

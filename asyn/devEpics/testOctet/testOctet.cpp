@@ -3,6 +3,7 @@
  * Octet device support against the echo port, on a port that can block and
  * on one that cannot; the EOS and flush interpose layers.
  */
+#define USE_TYPED_RSET
 #include <string.h>
 #include <string>
 #include <stdio.h>
@@ -42,6 +43,16 @@ void processAndWait(const char *name)
         epicsThreadSleep(0.01);
     }
     testAbort("%s did not complete", name);
+}
+
+/* NORD as the record's processing (on a callback thread) left it */
+long lockedNord(waveformRecord *pwf)
+{
+    dbCommon *prec = reinterpret_cast<dbCommon *>(pwf);
+    dbScanLock(prec);
+    long nord = pwf->nord;
+    dbScanUnlock(prec);
+    return nord;
 }
 
 /* Stores a value without processing, then processes once and waits */
@@ -185,7 +196,7 @@ void testPort(const char *port, const char *p)
         pwf->nord = 0;
         dbScanUnlock(reinterpret_cast<dbCommon *>(pwf));
         pasynOctetSyncIO->writeOnce(port, 0, deliveries[i].text, len, 1.0, &n, NULL);
-        for (int t = 0; t < 100 && pwf->nord == 0; t++)
+        for (int t = 0; t < 100 && lockedNord(pwf) == 0; t++)
             epicsThreadSleep(0.01);
         char field[80];
         epicsSnprintf(field, sizeof field, "%swfintr.NORD", p);

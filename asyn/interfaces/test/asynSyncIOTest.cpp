@@ -359,6 +359,9 @@ void testQueueTimeout()
     pasynManager->setQueueLockPortTimeout(pasynUser, 2.0);
     pasynInt32SyncIO->disconnect(pasynUser);
     pasynManager->freeAsynUser(holder.pasynUser);
+    epicsEventDestroy(holder.holding);
+    epicsEventDestroy(holder.release);
+    epicsEventDestroy(holder.done);
 }
 
 void testCommon(const char *port, fixturePort *pport)
