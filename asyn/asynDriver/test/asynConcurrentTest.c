@@ -17,7 +17,7 @@
 typedef struct shared {
     void        *pasynPvt;
     asynUser    *pasynUser;
-    volatile int stop;
+    int stop;
     int          torn;          /* walks that saw the list change under them */
     int          walks;
     epicsEventId done[N_WALKERS + 1];
@@ -40,7 +40,7 @@ static void walk(void *arg)
     int n;
 
     own.pnode->drvPvt = &own;
-    for (n = 0; !pshared->stop; n++) {
+    for (n = 0; !__atomic_load_n(&pshared->stop, __ATOMIC_SEQ_CST); n++) {
         ELLLIST *plist;
         interruptNode *pnode;
         int count = 0, before;
@@ -58,6 +58,8 @@ static void walk(void *arg)
         __atomic_fetch_add(&pshared->walks, 1, __ATOMIC_SEQ_CST);
     }
     if (n % 8 > 0 && n % 8 <= 4) pasynManager->removeInterruptUser(pasynUser, own.pnode);
+    pasynManager->freeInterruptNode(pasynUser, own.pnode);
+    pasynManager->freeAsynUser(pasynUser);
     epicsEventMustTrigger(pshared->done[self]);
 }
 
@@ -104,7 +106,7 @@ static void testWalksAndChanges(testPort *ptestPort, asynUser *pasynUser)
     spawn("changer", change, &s);
     if (epicsEventWaitWithTimeout(s.done[N_WALKERS], 60.0) != epicsEventOK)
         finished = 0;
-    s.stop = 1;
+    __atomic_store_n(&s.stop, 1, __ATOMIC_SEQ_CST);
     for (i = 0; i < N_WALKERS; i++)
         if (epicsEventWaitWithTimeout(s.done[i], 10.0) != epicsEventOK)
             finished = 0;
@@ -113,11 +115,14 @@ static void testWalksAndChanges(testPort *ptestPort, asynUser *pasynUser)
     pasynManager->interruptStart(s.pasynPvt, &plist);
     testOk(ellCount(plist) == 0, "every user added, in a walk or not, is removed");
     pasynManager->interruptEnd(s.pasynPvt);
+    if (finished)
+        for (i = 0; i <= N_WALKERS; i++)
+            epicsEventDestroy(s.done[i]);
 }
 
 typedef struct stamps {
     asynUser    *pasynUser;
-    volatile int stop;
+    int stop;
     int          torn;
     epicsEventId done;
 } stamps;
@@ -129,7 +134,7 @@ static void writeStamps(void *arg)
     epicsTimeStamp stamp;
     epicsUInt32 n;
 
-    for (n = 1; !pstamps->stop; n++) {
+    for (n = 1; !__atomic_load_n(&pstamps->stop, __ATOMIC_SEQ_CST); n++) {
         stamp.secPastEpoch = stamp.nsec = n;
         pasynManager->setTimeStamp(pstamps->pasynUser, &stamp);
     }
@@ -149,9 +154,11 @@ static void testTimeStamps(asynUser *pasynUser)
         pasynManager->getTimeStamp(pasynUser, &stamp);
         if (stamp.secPastEpoch != stamp.nsec) s.torn++;
     }
-    s.stop = 1;
+    __atomic_store_n(&s.stop, 1, __ATOMIC_SEQ_CST);
     epicsEventMustWait(s.done);
     testOk(s.torn == 0, "no time stamp is read half written (%d were)", s.torn);
+    epicsEventDestroy(s.done);
+    pasynManager->freeAsynUser(s.pasynUser);
 }
 
 MAIN(asynConcurrentTest)
@@ -165,5 +172,6 @@ MAIN(asynConcurrentTest)
     pasynUser = testUserCreate("CONCURRENT", -1, NULL, NULL);
     testWalksAndChanges(ptestPort, pasynUser);
     testTimeStamps(pasynUser);
+    pasynManager->freeAsynUser(pasynUser);
     return testDone();
 }
