@@ -106,7 +106,7 @@ static void testValuesInEffect()
     testOk(storedDouble("PULSE_PERIOD") == 0.001 && storedDouble("PULSE_WIDTH") == 0.0005 &&
            storedDouble("PULSE_DELAY") == 0.25 && storedDouble("PULSE_PERIOD", 2) == 5,
            "the frequency, duty cycle and delay the library left are stored at address 0 only");
-    std::string flow = formatted("USB1608G:startPulseGenerator: started pulse generator 0 actual frequency=%f, "
+    std::string flow = line("USB1608G:startPulseGenerator: started pulse generator 0 actual frequency=%f, "
                                  "actual period=%f, actual width=%f, actual delay=%f\n", 1000.0, 0.001, 0.0005, 0.25);
     testOk(w.trace.find(flow) == 0, "the success message shows them: %s", w.trace.c_str());
     testOk(run.values.empty(), "nothing of address 0 is published by a start from address 2");
@@ -116,7 +116,7 @@ static void testValuesInEffect()
 
     /* The port's own asynUser silenced, the messages of the start go */
     w = start(3, everyDriverLevel, true);
-    testOk(w.trace == formatted("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName),
+    testOk(w.trace == line("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName),
            "the start's message is printed on the port's own asynUser, the write's on the request's: %s",
            w.trace.c_str());
     testOk(start(0, ASYN_TRACE_ERROR).trace.empty() &&
@@ -133,10 +133,10 @@ static void testLibraryRefusal()
     driver->pulseGenRunning_ = 0;
     cbFakeQueueStatus(CBF_PulseOutStart, CBW_ERR_BAD_ARGUMENT);
     RecordedWrite w = recordWrite(driver, "PULSE_RUN", 0, 1);
-    std::string message = formatted("USB1608G:startPulseGenerator: started pulse generator 0 period=0.000000, "
+    std::string message = line("USB1608G:startPulseGenerator: started pulse generator 0 period=0.000000, "
                                     "width=2.000000, count=3, delay=0.500000, idleState=1, status=%d\n",
                                     CBW_ERR_BAD_ARGUMENT);
-    std::string failed = formatted("USB1608G:writeInt32, port %s, ERROR writing 1 to address 0, status=%d",
+    std::string failed = line("USB1608G:writeInt32, port %s, ERROR writing 1 to address 0, status=%d",
                                    driver->portName, CBW_ERR_BAD_ARGUMENT);
     testOk(w.trace == message + failed + "\n", "the library refuses: its message, then the write's: %s",
            w.trace.c_str());
@@ -163,13 +163,13 @@ static void testRunAndStop()
            driver->pulseGenRunning_ == 0 && w.status == asynSuccess, "0 while running: cbPulseOutStop(board, 0)");
     w = recordWrite(driver, "PULSE_RUN", 0, 0);
     testOk(w.calls.empty() && w.status == asynSuccess &&
-           w.trace == formatted("USB1608G:writeInt32, port %s, wrote 0 to address 0\n", driver->portName),
+           w.trace == line("USB1608G:writeInt32, port %s, wrote 0 to address 0\n", driver->portName),
            "0 while stopped: no board call, success");
     driver->pulseGenRunning_ = 1;
     cbFakeQueueStatus(CBF_PulseOutStop, CBW_ERR_BAD_TIMER);
     w = recordWrite(driver, "PULSE_RUN", 0, 0);
     testOk(w.status == asynError && driver->pulseGenRunning_ == 0 &&
-           w.trace == formatted("USB1608G:writeInt32, port %s, ERROR writing 0 to address 0, status=%d\n",
+           w.trace == line("USB1608G:writeInt32, port %s, ERROR writing 0 to address 0, status=%d\n",
                                 driver->portName, CBW_ERR_BAD_TIMER),
            "a stop the library refuses: the flag 0 all the same, its status the write's");
 }
@@ -200,7 +200,7 @@ static void testRestart()
             /* Written at address 1: address 0's settings are restarted with */
             RecordedWrite w = c.isInt ? recordWrite(driver, c.drvInfo, 1, (epicsInt32)1)
                                       : recordWrite(driver, c.drvInfo, 1, 0.25);
-            std::string status = formatted("status=%d\n", statuses[s].expected);
+            std::string status = line("status=%d\n", statuses[s].expected);
             bool ok = w.callNames() == "cbPulseOutStop cbPulseOutStart" && w.calls[1].arg[2] == 1 &&
                       driver->pulseGenRunning_ == (statuses[s].runningAfter ? 1 : 0) &&
                       (statuses[s].expected == 0 ? w.status == asynSuccess
@@ -228,7 +228,7 @@ static void testNotANumber()
         cbFakeReset();
         driver->pulseGenRunning_ = 1;
         RecordedWrite w = recordWrite(driver, times[i], 0, (double)NAN);
-        std::string message = formatted("USB1608G:startPulseGenerator: ERROR %s is not a number\n", times[i]);
+        std::string message = line("USB1608G:startPulseGenerator: ERROR %s is not a number\n", times[i]);
         testOk(w.calls.empty() && driver->pulseGenRunning_ == 1 && w.status == asynError &&
                w.trace.find(message) == 0, "%s not a number while running: refused, the timer runs on: %s", times[i],
                w.trace.c_str());
@@ -242,8 +242,11 @@ static void testNotANumber()
 /* A port whose records have written nothing yet */
 static void testUnsetSettings()
 {
-    TestUSB1608G *fresh = new TestUSB1608G("PULSEUNSET");
-    HeldLock held(fresh);
+    /* The view goes at the end; the port keeps its driver */
+    std::unique_ptr<TestUSB1608G> view(new TestUSB1608G("PULSEUNSET"));
+    TestUSB1608G *fresh = view.get();
+    /* Locked for good, so that its poller adds nothing to the fake's record from here on */
+    fresh->lock();
     cbFakeReset();
     RecordedWrite w = recordWrite(fresh, "PULSE_RUN", 0, 1);
     testOk(w.calls.empty() && w.status == asynError &&

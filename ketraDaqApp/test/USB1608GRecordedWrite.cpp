@@ -1,5 +1,4 @@
 /* USB1608GRecordedWrite.cpp - a write with what the board saw and what was traced */
-#include <stdarg.h>
 #include <stdio.h>
 #include <memory>
 
@@ -50,14 +49,4 @@ RecordedWrite recordWrite(TestUSB1608G *driver, const char *drvInfo, int address
                           int traceMask, bool portUserQuiet)
 {
     return record(driver, drvInfo, address, value, traceMask, portUserQuiet);
-}
-
-std::string formatted(const char *format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }

@@ -27,7 +27,4 @@ RecordedWrite recordWrite(TestUSB1608G *driver, const char *drvInfo, int address
 RecordedWrite recordWrite(TestUSB1608G *driver, const char *drvInfo, int address, epicsFloat64 value,
                           int traceMask = everyDriverLevel, bool portUserQuiet = false);
 
-/* A line of text from a printf format */
-std::string formatted(const char *format, ...) EPICS_PRINTF_STYLE(1, 2);
-
 #endif /* USB1608GRecordedWrite_H */

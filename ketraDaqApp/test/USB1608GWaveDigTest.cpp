@@ -161,7 +161,7 @@ static void testBoardFailures()
     setInt("WAVEDIG_RUN", 0);
     cbFakeQueueStatus(CBF_ALoadQueue, CBW_ERR_BAD_RANGE);
     RecordedWrite w = start();
-    std::string message = formatted("USB1608G:startWaveDig: ERROR calling cbALoadQueue, chanArray[0]=3, "
+    std::string message = line("USB1608G:startWaveDig: ERROR calling cbALoadQueue, chanArray[0]=3, "
                                     "gainArray[0]=-1, numChans=2, status=%d\n", CBW_ERR_BAD_RANGE);
     testOk(w.callNames() == "cbALoadQueue" && contains(w.trace, message) && w.status == asynError,
            "a refused queue: its message, no scan, the write fails: %s", w.trace.c_str());
@@ -172,7 +172,7 @@ static void testBoardFailures()
     cbFakeReset();
     fakeQueue(CBF_AInScan, CBW_ERR_BAD_RATE, 500);
     w = start();
-    message = formatted("USB1608G:startWaveDig: ERROR calling cbAInScan, firstChan=3, lastChan=4, numPoints=10, "
+    message = line("USB1608G:startWaveDig: ERROR calling cbAInScan, firstChan=3, lastChan=4, numPoints=10, "
                         "pointsPerSecond=500, options=0x11, status=%d\n", CBW_ERR_BAD_RATE);
     testOk(contains(w.trace, message) && w.status == asynError, "a refused scan: its message: %s",
            w.trace.c_str());
@@ -192,14 +192,14 @@ static void testMessageLevels()
     RecordedWrite atError = recordWrite(driver, "WAVEDIG_RUN", 0, 1, ASYN_TRACE_ERROR);
     driver->waveDigRunning_ = 0;
     RecordedWrite atFlow = recordWrite(driver, "WAVEDIG_RUN", 0, 1, ASYN_TRACE_FLOW);
-    testOk(quiet.trace == formatted("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName) &&
+    testOk(quiet.trace == line("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName) &&
            atError.trace.empty() && contains(atFlow.trace, "USB1608G:startWaveDig: called cbAInScan"),
            "the success message at FLOW, on the port's own asynUser");
     setInt("WAVEDIG_CURRENT_POINT", 1);
     quiet = recordWrite(driver, "WAVEDIG_READ_WF", 3, 1, everyDriverLevel, true);
     atError = recordWrite(driver, "WAVEDIG_READ_WF", 0, 1, ASYN_TRACE_ERROR);
     atFlow = recordWrite(driver, "WAVEDIG_READ_WF", 0, 1, ASYN_TRACE_FLOW);
-    testOk(quiet.trace == formatted("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName) &&
+    testOk(quiet.trace == line("USB1608G:writeInt32, port %s, wrote 1 to address 3\n", driver->portName) &&
            atError.trace.empty() && contains(atFlow.trace, "USB1608G:readWaveDig:, doing callbacks on input 2"),
            "the read-out's note at FLOW, on the port's own asynUser");
     cbFakeQueueStatus(CBF_ALoadQueue, CBW_ERR_BAD_RANGE);
@@ -236,7 +236,7 @@ static void testRefusals()
         cbFakeReset();
         driver->numWaveDigChans_ = 3;
         RecordedWrite w = start();
-        std::string message = formatted("USB1608G:startWaveDig: ERROR %s\n", c.message);
+        std::string message = line("USB1608G:startWaveDig: ERROR %s\n", c.message);
         testOk(w.calls.empty() && w.status == asynError && driver->waveDigRunning_ == 0 &&
                driver->numWaveDigChans_ == 3 && contains(w.trace, message),
                "%s: refused, nothing started or changed: %s", c.message, w.trace.c_str());
@@ -246,8 +246,11 @@ static void testRefusals()
 /* A port whose records have written nothing yet */
 static void testUnsetSettings()
 {
-    TestUSB1608G *fresh = new TestUSB1608G("WAVEDIGUNSET");
-    HeldLock held(fresh);
+    /* The view goes at the end; the port keeps its driver */
+    std::unique_ptr<TestUSB1608G> view(new TestUSB1608G("WAVEDIGUNSET"));
+    TestUSB1608G *fresh = view.get();
+    /* Locked for good, so that its poller adds nothing to the fake's record from here on */
+    fresh->lock();
     cbFakeReset();
     ArrayMonitor<epicsFloat64> volts(fresh, "WAVEDIG_VOLT_WF", 0);
     RecordedWrite w = recordWrite(fresh, "WAVEDIG_READ_WF", 0, 1);
@@ -264,7 +267,7 @@ static void testUnsetSettings()
     for (size_t i = 0; i < sizeof required / sizeof required[0]; i++) {
         w = recordWrite(fresh, "WAVEDIG_RUN", 0, 1);
         testOk(w.calls.empty() && w.status == asynError && fresh->numWaveDigChans_ == 1 &&
-               contains(w.trace, formatted("USB1608G:startWaveDig: ERROR %s has no value\n", required[i])),
+               contains(w.trace, line("USB1608G:startWaveDig: ERROR %s has no value\n", required[i])),
                "no %s yet: the start refused naming it", required[i]);
         if (i < 2)
             fresh->setIntegerParam(0, fresh->param(required[i]), i == 0 ? 4 : 2);
@@ -314,7 +317,7 @@ static void testUnpacking()
     testOk(data[3][4] == -103 && data[4][4] == -104 && data[2][0] == -102 && data[5][0] == -105 &&
            in2.arrays.empty() && in5.arrays.empty(),
            "the points beyond and the channels outside the block keep their values, and are not sent");
-    testOk(w.trace == formatted("USB1608G:readWaveDig:, doing callbacks on input 3, first value=%f\n"
+    testOk(w.trace == line("USB1608G:readWaveDig:, doing callbacks on input 3, first value=%f\n"
                                 "USB1608G:readWaveDig:, doing callbacks on input 4, first value=%f\n"
                                 "USB1608G:writeInt32, port %s, wrote 0 to address 0\n",
                                 10.0, 20.0, driver->portName),
@@ -346,7 +349,7 @@ static void testUnpacking()
         setInt("WAVEDIG_FIRST_CHAN", outside[i]);
         in5.arrays.clear();
         w = recordWrite(driver, "WAVEDIG_READ_WF", 0, 1);
-        std::string message = formatted("USB1608G:readWaveDig: ERROR WAVEDIG_FIRST_CHAN=%d with 2 channels reaches "
+        std::string message = line("USB1608G:readWaveDig: ERROR WAVEDIG_FIRST_CHAN=%d with 2 channels reaches "
                                         "outside inputs 0 to 15, nothing read out\n", outside[i]);
         testOk(in5.arrays.empty() && contains(w.trace, message) && w.status == asynSuccess,
                "first channel %d with 2 channels: nothing read out, the reason said", outside[i]);
@@ -363,7 +366,7 @@ static void testPartialReadOut()
     testOk(in3.arrays.size() == 1 && in3.arrays[0].empty() && in4.arrays.size() == 1 && in4.arrays[0].empty() &&
            driver->waveDigChannelData_[3][0] == -103,
            "no point yet: nothing unpacked, each channel sent with 0 elements");
-    testOk(contains(w.trace, formatted("USB1608G:readWaveDig:, doing callbacks on input 3, first value=%f\n",
+    testOk(contains(w.trace, line("USB1608G:readWaveDig:, doing callbacks on input 3, first value=%f\n",
                                          -103.0)), "... its note showing element 0 as it was");
 
     setInt("WAVEDIG_CURRENT_POINT", 3);
@@ -425,7 +428,7 @@ static void testStopByWrite()
         int expected = c.stopStatus | c.scanStatus;
         bool statusOk = expected == 0 ? w.status == asynSuccess
                                       : w.status == asynError &&
-                                        contains(w.trace, formatted("status=%d\n", expected));
+                                        contains(w.trace, line("status=%d\n", expected));
         testOk(w.callNames() == c.calls && statusOk && driver->waveDigRunning_ == (c.runningAfter ? 1 : 0) &&
                storedRun() == (c.runningAfter ? 1 : 0),
                "0 written, auto-restart %d, stop status %d, restart status %d: %s; %s, status %d", c.autoRestart,
@@ -530,7 +533,7 @@ static void testReadFloat64Array()
 
     Request timeAxis(driver, "WAVEDIG_TIME_WF", 1);
     status = driver->readFloat64Array(timeAxis, read.data(), read.size(), &nIn);
-    message = formatted("USB1608G:readFloat64Array: ERROR: unknown function=%d", driver->param("WAVEDIG_TIME_WF"));
+    message = line("USB1608G:readFloat64Array: ERROR: unknown function=%d", driver->param("WAVEDIG_TIME_WF"));
     testOk(status == asynError && nIn == 12345 && trace.text().find(message + "\n") != std::string::npos &&
            static_cast<asynUser *>(timeAxis)->errorMessage == message,
            "the time axis' reason: refused as another reason");
