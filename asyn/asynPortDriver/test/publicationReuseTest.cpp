@@ -16,6 +16,17 @@ extern "C" int portDriverPublishTestIoc_registerRecordDeviceDriver(struct dbBase
 
 namespace {
 
+/* An Int32 parameter created after iocInit: under the port's lock, since the port's callback
+ * thread may be publishing at that moment */
+int createInt32(fixturePortDriver *d, const char *name)
+{
+    int index = -1;
+    d->lock();
+    d->createParam(name, asynParamInt32, &index);
+    d->unlock();
+    return index;
+}
+
 /* An interrupt user that sets and publishes another parameter from its callback */
 struct publishingUser {
     fixturePortDriver *driver;
@@ -32,10 +43,7 @@ void setAndPublish(void *userPvt, asynUser *, epicsInt32 value)
 void testNestedPublication(const char *port, fixturePortDriver *d)
 {
     testDiag("a user publishing from its callback");
-    int trigger, nested, late;
-    d->createParam("TRIGGER", asynParamInt32, &trigger);
-    d->createParam("NESTED", asynParamInt32, &nested);
-    d->createParam("LATE", asynParamInt32, &late);
+    int trigger = createInt32(d, "TRIGGER"), nested = createInt32(d, "NESTED"), late = createInt32(d, "LATE");
     portClient triggerClient(port, 0, "TRIGGER"), nestedClient(port, 0, "NESTED");
     portClient float64Client(port, 0, P_Float64String), lateClient(port, 0, "LATE");
     publishingUser user = {d, nested};
@@ -68,8 +76,7 @@ void testNestedPublication(const char *port, fixturePortDriver *d)
 void testGrowth(const char *port, fixturePortDriver *d)
 {
     testDiag("parameters and users added between publications");
-    int first;
-    d->createParam("GROW_FIRST", asynParamInt32, &first);
+    int first = createInt32(d, "GROW_FIRST");
     portClient firstClient(port, 0, "GROW_FIRST");
     interruptRecord firstRec;
     firstClient.listenInt32(&firstRec);
@@ -79,8 +86,7 @@ void testGrowth(const char *port, fixturePortDriver *d)
     d->unlock();
 
     const int nLater = 50;
-    int later;
-    d->createParam("GROW_LATER", asynParamInt32, &later);
+    int later = createInt32(d, "GROW_LATER");
     std::vector<portClient *> clients;
     std::vector<interruptRecord> records(nLater);
     for (int i = 0; i < nLater; i++) {
