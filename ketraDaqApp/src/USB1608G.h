@@ -183,8 +183,8 @@ protected:
     /* Its output scan: 0 running, -1 refused, else the board's status; stop: the board's status */
     int startWaveGen();
     int stopWaveGen();
-    /* The poller's step for the output scan whose status it has just read */
-    void endFinishedWaveGen(int16_t scanStatus);
+    /* The poller's generator step: a running scan that the board reports ended is stopped */
+    void endFinishedWaveGen(const ScanProgress &outputScan);
 
 private:
     /* The driver's unit tests look at its inner state through this class */
@@ -228,10 +228,21 @@ private:
         return (this->*operation)();
     }
 
+    /* The run row of a scan: non-zero starts it while it is stopped, 0 stops it while it
+     * runs, anything else does nothing */
+    template <int USB1608G::*running, int (USB1608G::*start)(), int (USB1608G::*stop)()>
+    int runScan(int, epicsInt32 value)
+    {
+        if (value && !(this->*running))
+            return (this->*start)();
+        if (!value && this->*running)
+            return (this->*stop)();
+        return 0;
+    }
+
     /* Actions of the pulse generator's and the digitizer's routing rows */
     int writePulseRun(int address, epicsInt32 value);
     int restartRunningPulseGenerator();
-    int writeWaveDigRun(int address, epicsInt32 value);
 
     struct PulseSettings;
     bool readPulseSettings(PulseSettings *settings);
@@ -246,15 +257,27 @@ private:
     bool requiredSetting(const char *functionName, int index, epicsInt32 *value);
     bool requiredSetting(const char *functionName, int index, double *value);
     void refuseUnset(const char *functionName, int index);
+    /* A read of a channel's setting that an operation needs: false, with a message naming the
+     * setting and the channel, when it failed */
+    bool hasValue(asynStatus read, const char *functionName, int channel, const char *setting);
+    /* A scan's options word: the given bits and the bit of each switch of address 0 that is
+     * on; a switch that no record has written is off */
+    struct OptionSwitch {
+        int USB1608G::*index;
+        int32_t bit;
+    };
+    int32_t switchedOptions(int32_t options, const OptionSwitch *switches, size_t count);
+    /* A point count of address 0 held within 0 .. capacity, so that it never reaches beyond an
+     * array; one that no record has written is 0 */
+    int pointCount(int index, int capacity);
     /* The range code of an input channel, the widest range while none was written */
     int inputRange(int channel);
 
-    /* Actions of the generator's rows */
-    int runWaveGen(int address, epicsInt32 value);
-    int redefineWaveGen(int address, epicsInt32 value);
-    int redefineWaveGen(int address, epicsFloat64 value);
-    int rebuildWaveGenTimeAxes(int address, epicsInt32 value);
-    int rebuildWaveGenTimeAxes(int address, epicsFloat64 value);
+    /* The action of the generator's settings rows, for writes of either type */
+    template <typename T> int redefineWaveGen(int address, T)
+    {
+        return redefineAndRestartWaveGen(address);
+    }
     int redefineAndRestartWaveGen(int address);
     bool selectWaveGenChannels(int *firstChan, int *lastChan, bool *userScan);
     bool fillWaveGenScanBuffer(int firstChan, bool userScan, int numPoints);
@@ -264,7 +287,6 @@ private:
     void refuse(const char *format, ...) EPICS_PRINTF_STYLE(2, 3);
     /* A failed write's errorMessage: the refusal's text when there is one, else the board's */
     void passRefusal(asynUser *pasynUser, const char *functionName, int status);
-    bool hasValue(asynStatus read, const char *functionName, int channel, const char *setting);
     char refusal_[USB1608G_REFUSAL_SIZE];
 
     void createDriverParams();

@@ -62,7 +62,7 @@ void USB1608G::pollCycle(PollerState &state)
     ScanProgress &out = state.outputScan;
     cbGetIOStatus(boardNumber_, &out.status, &out.count, &out.index, CBW_FUNCTION_AOUT);
     setIntegerParam(P_WaveGenCurrentPoint, scanPoint(out.index, numWaveGenChans_));
-    endFinishedWaveGen(out.status);
+    endFinishedWaveGen(out);
 
     ScanProgress &in = state.inputScan;
     cbGetIOStatus(boardNumber_, &in.status, &in.count, &in.index, CBW_FUNCTION_AIN);

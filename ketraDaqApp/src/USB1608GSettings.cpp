@@ -41,3 +41,25 @@ bool USB1608G::requiredSetting(const char *functionName, int index, double *valu
     refuseUnset(functionName, index);
     return false;
 }
+
+bool USB1608G::hasValue(asynStatus read, const char *functionName, int channel, const char *setting)
+{
+    if (read == asynSuccess)
+        return true;
+    refuse("%s:%s: ERROR channel %d: %s has no value\n", driverName, functionName, channel, setting);
+    return false;
+}
+
+int32_t USB1608G::switchedOptions(int32_t options, const OptionSwitch *switches, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (intSetting(0, this->*switches[i].index, 0))
+            options |= switches[i].bit;
+    return options;
+}
+
+int USB1608G::pointCount(int index, int capacity)
+{
+    epicsInt32 count = intSetting(0, index, 0);
+    return count < 0 ? 0 : count > capacity ? capacity : count;
+}

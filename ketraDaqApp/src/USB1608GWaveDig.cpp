@@ -19,12 +19,6 @@ static const int32_t baseOptions = CBW_OPT_BACKGROUND | CBW_OPT_SCALEDATA;
 /* Points per block of the read-out: 16 channels of them take 2 KB, two cache lines per channel */
 static const int unpackBlockPoints = 16;
 
-/* A count held within 0 .. limit, so that it never reaches beyond an array */
-static int withinArray(epicsInt32 count, int limit)
-{
-    return count < 0 ? 0 : count > limit ? limit : count;
-}
-
 struct USB1608G::WaveDigScan {
     epicsInt32 numPoints;
     epicsInt32 firstChan;
@@ -46,15 +40,12 @@ bool USB1608G::readWaveDigScan(WaveDigScan *scan)
         !requiredSetting(functionName, P_WaveDigDwell, &scan->dwell))
         return false;
 
-    const struct { int USB1608G::*index; int32_t bit; } switches[] = {
+    static const OptionSwitch switches[] = {
         {&USB1608G::P_WaveDigExtTrigger, CBW_OPT_EXTTRIGGER}, {&USB1608G::P_WaveDigExtClock, CBW_OPT_EXTCLOCK},
         {&USB1608G::P_WaveDigContinuous, CBW_OPT_CONTINUOUS}, {&USB1608G::P_WaveDigRetrigger, CBW_OPT_RETRIGGER},
         {&USB1608G::P_WaveDigBurstMode, CBW_OPT_BURST},
     };
-    scan->options = baseOptions;
-    for (size_t i = 0; i < sizeof switches / sizeof switches[0]; i++)
-        if (intSetting(0, this->*switches[i].index, 0))
-            scan->options |= switches[i].bit;
+    scan->options = switchedOptions(baseOptions, switches, sizeof switches / sizeof switches[0]);
 
     /* The reciprocal rounded to the nearest integer, halves upward */
     double rate = scan->dwell > 0 ? 1.0 / scan->dwell + 0.5 : 0;
@@ -155,7 +146,7 @@ int USB1608G::readWaveDig()
                   "nothing read out\n", driverName, functionName, first, numChans, USB1608G_NUM_INPUT_CHANNELS - 1);
         return 0;
     }
-    int points = withinArray(intSetting(0, P_WaveDigCurrentPoint, 0), maxInputPoints_);
+    int points = pointCount(P_WaveDigCurrentPoint, maxInputPoints_);
 
     /* Block by block of points small enough to stay in the cache, each channel's values are
      * gathered in turn, so that every array is written as one stream; each value is read once */
@@ -183,23 +174,13 @@ int USB1608G::readWaveDig()
 int USB1608G::buildWaveDigTimeAxis()
 {
     static const char *functionName = "buildWaveDigTimeAxis";
-    int n = withinArray(intSetting(0, P_WaveDigNumPoints, 0), maxInputPoints_);
+    int n = pointCount(P_WaveDigNumPoints, maxInputPoints_);
     double dwell;
     if (!requiredSetting(functionName, P_WaveDigDwell, &dwell))
         return 0;
     for (int i = 0; i < n; i++)
         waveDigTimeAxis_[i] = (float)(i * dwell);
     doCallbacksFloat32Array(waveDigTimeAxis_, n, P_WaveDigTimeWF, 0);
-    return 0;
-}
-
-/* A write of WAVEDIG_RUN: non-zero starts a stopped digitizer, 0 stops a running one */
-int USB1608G::writeWaveDigRun(int, epicsInt32 value)
-{
-    if (value && !waveDigRunning_)
-        return startWaveDig();
-    if (!value && waveDigRunning_)
-        return stopWaveDig();
     return 0;
 }
 
@@ -228,7 +209,7 @@ asynStatus USB1608G::readFloat64Array(asynUser *pasynUser, epicsFloat64 *value, 
         asynPrint(pasynUser, ASYN_TRACE_ERROR, "%s\n", pasynUser->errorMessage);
         return asynError;
     }
-    size_t count = withinArray(intSetting(0, P_WaveDigNumPoints, 0), maxInputPoints_);
+    size_t count = pointCount(P_WaveDigNumPoints, maxInputPoints_);
     if (count > nElements)
         count = nElements;
     memcpy(value, waveDigChannelData_[address], count * sizeof *value);

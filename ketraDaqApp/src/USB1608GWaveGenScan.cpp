@@ -91,11 +91,10 @@ bool USB1608G::fillWaveGenScanBuffer(int firstChan, bool userScan, int numPoints
 int USB1608G::startWaveGen()
 {
     static const char *functionName = "startWaveGen";
-    bool extTrigger = intSetting(0, P_WaveGenExtTrigger, 0) != 0;
-    bool extClock = intSetting(0, P_WaveGenExtClock, 0) != 0;
-    bool continuous = intSetting(0, P_WaveGenContinuous, 0) != 0;
-    bool retrigger = intSetting(0, P_WaveGenRetrigger, 0) != 0;
-
+    static const OptionSwitch switches[] = {
+        {&USB1608G::P_WaveGenExtTrigger, CBW_OPT_EXTTRIGGER}, {&USB1608G::P_WaveGenExtClock, CBW_OPT_EXTCLOCK},
+        {&USB1608G::P_WaveGenContinuous, CBW_OPT_CONTINUOUS}, {&USB1608G::P_WaveGenRetrigger, CBW_OPT_RETRIGGER},
+    };
     int firstChan, lastChan;
     bool userScan = false;
     if (!selectWaveGenChannels(&firstChan, &lastChan, &userScan))
@@ -117,15 +116,7 @@ int USB1608G::startWaveGen()
     if (!fillWaveGenScanBuffer(firstChan, userScan, numPoints))
         return -1;
 
-    int32_t options = CBW_OPT_BACKGROUND;
-    if (extTrigger)
-        options |= CBW_OPT_EXTTRIGGER;
-    if (extClock)
-        options |= CBW_OPT_EXTCLOCK;
-    if (continuous)
-        options |= CBW_OPT_CONTINUOUS;
-    if (retrigger)
-        options |= CBW_OPT_RETRIGGER;
+    int32_t options = switchedOptions(CBW_OPT_BACKGROUND, switches, sizeof switches / sizeof switches[0]);
 
     int status = cbAOutScan(boardNumber_, firstChan, lastChan, numWaveGenChans_ * numPoints, &pointsPerSecond,
                             CBW_RANGE_BIP10V, waveGenScanBuffer_, options);
@@ -162,20 +153,10 @@ int USB1608G::stopWaveGen()
     return cbStopIOBackground(boardNumber_, CBW_FUNCTION_AOUT);
 }
 
-void USB1608G::endFinishedWaveGen(int16_t scanStatus)
+void USB1608G::endFinishedWaveGen(const ScanProgress &outputScan)
 {
-    if (waveGenRunning_ && scanStatus == 0)
+    if (waveGenRunning_ && outputScan.status == 0)
         stopWaveGen();
-}
-
-/* WAVEGEN_RUN: any non-zero value starts a stopped generator, 0 stops a running one */
-int USB1608G::runWaveGen(int, epicsInt32 value)
-{
-    if (value && !waveGenRunning_)
-        return startWaveGen();
-    if (!value && waveGenRunning_)
-        return stopWaveGen();
-    return 0;
 }
 
 /* A setting of the waveform changed: it is defined again, and a running generator plays
@@ -188,24 +169,4 @@ int USB1608G::redefineAndRestartWaveGen(int address)
         return 0;
     int stopStatus = stopWaveGen();
     return stopStatus | startWaveGen();
-}
-
-int USB1608G::redefineWaveGen(int address, epicsInt32)
-{
-    return redefineAndRestartWaveGen(address);
-}
-
-int USB1608G::redefineWaveGen(int address, epicsFloat64)
-{
-    return redefineAndRestartWaveGen(address);
-}
-
-int USB1608G::rebuildWaveGenTimeAxes(int, epicsInt32)
-{
-    return buildWaveGenTimeAxes();
-}
-
-int USB1608G::rebuildWaveGenTimeAxes(int, epicsFloat64)
-{
-    return buildWaveGenTimeAxes();
 }

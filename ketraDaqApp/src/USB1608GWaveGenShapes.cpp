@@ -94,15 +94,6 @@ static void fillShape(float *points, int type, int n, double amplitude, double o
     }
 }
 
-/* A setting that an operation needs and no record has written yet refuses it, naming it */
-bool USB1608G::hasValue(asynStatus read, const char *functionName, int channel, const char *setting)
-{
-    if (read == asynSuccess)
-        return true;
-    refuse("%s:%s: ERROR channel %d: %s has no value\n", driverName, functionName, channel, setting);
-    return false;
-}
-
 int USB1608G::defineWaveform(int channel)
 {
     static const char *functionName = "defineWaveform";
@@ -208,20 +199,6 @@ asynStatus USB1608G::writeFloat32Array(asynUser *pasynUser, epicsFloat32 *value,
     return asynSuccess;
 }
 
-/* The number of values of a read: the room given, at most the limit parameter's value (an
- * unset one delivers nothing) and never more than the source holds */
-static size_t readCount(size_t room, asynStatus limitRead, int limit, int capacity)
-{
-    size_t count = room;
-    if (limitRead != asynSuccess || limit < 0)
-        count = 0;
-    else if (count > static_cast<unsigned>(limit))
-        count = static_cast<unsigned>(limit);
-    if (count > static_cast<size_t>(capacity))
-        count = capacity;
-    return count;
-}
-
 asynStatus USB1608G::readFloat32Array(asynUser *pasynUser, epicsFloat32 *value, size_t nElements, size_t *nIn)
 {
     static const char *functionName = "readFloat32Array";
@@ -254,9 +231,11 @@ asynStatus USB1608G::readFloat32Array(asynUser *pasynUser, epicsFloat32 *value, 
         setErrorMessage(pasynUser, functionName, "not a readable array");
         return asynError;
     }
-    int limit = 0;
-    asynStatus limitRead = getIntegerParam(0, limitParam, &limit);
-    *nIn = readCount(nElements, limitRead, limit, capacity);
-    memcpy(value, source, *nIn * sizeof(epicsFloat32));
+    /* As many values as the limit parameter says and the room holds */
+    size_t count = pointCount(limitParam, capacity);
+    if (count > nElements)
+        count = nElements;
+    memcpy(value, source, count * sizeof(epicsFloat32));
+    *nIn = count;
     return asynSuccess;
 }

@@ -18,12 +18,12 @@ const USB1608G::Int32Route USB1608G::int32Routes[] = {
     {&USB1608G::P_PulseIdleState,      &USB1608G::runOperation<&USB1608G::restartRunningPulseGenerator>, true},
     {&USB1608G::P_CounterReset,        &USB1608G::resetCounter,           true},
     {&USB1608G::P_TriggerMode,         &USB1608G::setTriggerMode,         true},
-    {&USB1608G::P_WaveDigRun,          &USB1608G::writeWaveDigRun,        true},
+    {&USB1608G::P_WaveDigRun,          &USB1608G::runScan<&USB1608G::waveDigRunning_, &USB1608G::startWaveDig, &USB1608G::stopWaveDig>, true},
     {&USB1608G::P_WaveDigReadWF,       &USB1608G::runOperation<&USB1608G::readWaveDig>, false},
     {&USB1608G::P_WaveDigNumPoints,    &USB1608G::runOperation<&USB1608G::buildWaveDigTimeAxis>, false},
     {&USB1608G::P_WaveDigTriggerCount, &USB1608G::setWaveDigTriggerCount, true},
     {&USB1608G::P_AnalogOutValue,      &USB1608G::writeAnalogOut,         true},
-    {&USB1608G::P_WaveGenRun,          &USB1608G::runWaveGen,             true},
+    {&USB1608G::P_WaveGenRun,          &USB1608G::runScan<&USB1608G::waveGenRunning_, &USB1608G::startWaveGen, &USB1608G::stopWaveGen>, true},
     {&USB1608G::P_WaveGenWaveType,     &USB1608G::redefineWaveGen,        true},
     {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::redefineWaveGen,       true},
     {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::redefineWaveGen,        true},
@@ -31,8 +31,8 @@ const USB1608G::Int32Route USB1608G::int32Routes[] = {
     {&USB1608G::P_WaveGenExtTrigger,   &USB1608G::redefineWaveGen,        true},
     {&USB1608G::P_WaveGenExtClock,     &USB1608G::redefineWaveGen,        true},
     {&USB1608G::P_WaveGenContinuous,   &USB1608G::redefineWaveGen,        true},
-    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
-    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenUserNumPoints, &USB1608G::runOperation<&USB1608G::buildWaveGenTimeAxes>, false},
+    {&USB1608G::P_WaveGenIntNumPoints, &USB1608G::runOperation<&USB1608G::buildWaveGenTimeAxes>, false},
     {&USB1608G::P_WaveGenTriggerCount, &USB1608G::setWaveGenTriggerCount, true},
     {NULL, NULL, false}
 };
@@ -47,8 +47,8 @@ const USB1608G::Float64Route USB1608G::float64Routes[] = {
     {&USB1608G::P_WaveGenAmplitude,    &USB1608G::redefineWaveGen,        true},
     {&USB1608G::P_WaveGenOffset,       &USB1608G::redefineWaveGen,        true},
     {&USB1608G::P_WaveDigDwell,        &USB1608G::runOperation<&USB1608G::buildWaveDigTimeAxis>, false},
-    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::rebuildWaveGenTimeAxes, false},
-    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::rebuildWaveGenTimeAxes, false},
+    {&USB1608G::P_WaveGenUserDwell,    &USB1608G::runOperation<&USB1608G::buildWaveGenTimeAxes>, false},
+    {&USB1608G::P_WaveGenIntDwell,     &USB1608G::runOperation<&USB1608G::buildWaveGenTimeAxes>, false},
     {NULL, NULL, false}
 };
 

@@ -242,13 +242,8 @@ static void testNotANumber()
 /* A port whose records have written nothing yet */
 static void testUnsetSettings()
 {
-    /* The view goes at the end; the port keeps its driver */
-    std::unique_ptr<TestUSB1608G> view(new TestUSB1608G("PULSEUNSET"));
-    TestUSB1608G *fresh = view.get();
-    /* Locked for good, so that its poller adds nothing to the fake's record from here on; the
-     * other port's lock after it (the order every later test keeps), so that neither poller does */
-    fresh->lock();
-    HeldLock heldMain(driver);
+    SecondPort port(driver, "PULSEUNSET");
+    TestUSB1608G *fresh = port.get();
     cbFakeReset();
     RecordedWrite w = recordWrite(fresh, "PULSE_RUN", 0, 1);
     testOk(w.calls.empty() && w.status == asynError &&

@@ -221,6 +221,17 @@ template <typename T> void ArrayMonitor<T>::callback(void *userPvt, asynUser *, 
 template class ArrayMonitor<epicsFloat32>;
 template class ArrayMonitor<epicsFloat64>;
 
+static TestUSB1608G *lockedForGood(TestUSB1608G *driver)
+{
+    driver->lock();
+    return driver;
+}
+
+SecondPort::SecondPort(TestUSB1608G *first, const char *portName, int maxInputPoints, int maxOutputPoints)
+    : view_(lockedForGood(new TestUSB1608G(portName, 0, maxInputPoints, maxOutputPoints))), first_(first)
+{
+}
+
 void acceptInterrupts()
 {
     interruptAccept = 1;

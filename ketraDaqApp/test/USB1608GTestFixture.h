@@ -126,6 +126,21 @@ private:
     HeldLock &operator=(const HeldLock &);
 };
 
+/* A second port for one test, on the same fake board: locked for good, so that its poller adds
+ * nothing to the fake's record, and while this lives the first port locked too (after it, the
+ * order that later tests keep), so that neither poller does. The port keeps its driver; only
+ * the view goes. */
+class SecondPort {
+public:
+    SecondPort(TestUSB1608G *first, const char *portName, int maxInputPoints = 100, int maxOutputPoints = 50);
+    TestUSB1608G *get() const { return view_.get(); }
+private:
+    std::unique_ptr<TestUSB1608G> view_;
+    HeldLock first_;
+    SecondPort(const SecondPort &);
+    SecondPort &operator=(const SecondPort &);
+};
+
 /* A request context at one address of a port, for one parameter */
 class Request {
 public:

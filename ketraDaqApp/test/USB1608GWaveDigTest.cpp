@@ -246,13 +246,8 @@ static void testRefusals()
 /* A port whose records have written nothing yet */
 static void testUnsetSettings()
 {
-    /* The view goes at the end; the port keeps its driver */
-    std::unique_ptr<TestUSB1608G> view(new TestUSB1608G("WAVEDIGUNSET"));
-    TestUSB1608G *fresh = view.get();
-    /* Locked for good, so that its poller adds nothing to the fake's record from here on; the
-     * other port's lock after it (the order every later test keeps), so that neither poller does */
-    fresh->lock();
-    HeldLock heldMain(driver);
+    SecondPort port(driver, "WAVEDIGUNSET");
+    TestUSB1608G *fresh = port.get();
     cbFakeReset();
     ArrayMonitor<epicsFloat64> volts(fresh, "WAVEDIG_VOLT_WF", 0);
     RecordedWrite w = recordWrite(fresh, "WAVEDIG_READ_WF", 0, 1);

@@ -245,13 +245,9 @@ static void testDefinitionRefusals()
 /* Settings never written refuse what needs them, naming them; switches never written are off */
 static void testUnsetSettings()
 {
-    TestUSB1608G *fresh = new TestUSB1608G("WAVEGEN_FRESH", 0, maxInput, maxOutput);
-    /* Locked for good, so that its poller adds nothing to the fake's record from here on; taken
-     * before the main driver's lock, as every later test then holds the two */
-    fresh->lock();
-    HeldLock heldMain(driver);
+    SecondPort fresh(driver, "WAVEGEN_FRESH", maxInput, maxOutput);
     TestUSB1608G *saved = driver;
-    driver = fresh;
+    driver = fresh.get();
     {
         TraceCapture trace(driver->portName, ASYN_TRACE_ERROR);
         cbFakeReset();
@@ -301,7 +297,6 @@ static void testUnsetSettings()
         cbFakeReset();
     }
     driver = saved;
-    delete fresh;       /* the view: the port keeps its driver */
 }
 
 static void testTimeAxes()
